@@ -1,0 +1,117 @@
+#pragma once
+// The program's whole configuration, compiled in. Nothing here is read at run time
+// from a file, the environment or the command line.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/semver.hpp"
+
+namespace ravelin {
+
+inline constexpr std::string_view main_window_label = "main";
+
+enum class ScrollBarStyle { standard };
+
+struct WindowSpec {
+  std::string label;
+  bool create_at_start = false;
+  std::string start_page;  // path within the compiled-in content
+  std::string title;
+
+  // Logical pixels.
+  double inner_width = 0;
+  double inner_height = 0;
+  std::optional<double> min_inner_width, min_inner_height;
+  std::optional<double> max_inner_width, max_inner_height;
+  std::optional<double> x, y;
+  bool centred = false;
+  std::optional<bool> keep_inside_display;
+
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorated = true;
+  bool visible = true;
+  bool focus_on_create = true;
+  bool focusable = true;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool transparent = false;
+  bool shadow = true;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool skip_taskbar = false;
+  bool capture_protected = false;
+  bool on_all_desktops = false;
+  std::optional<std::string> theme;
+  std::optional<std::uint32_t> background_colour;  // 0xRRGGBBAA
+  std::optional<std::string> window_class_name;
+  std::optional<std::string> parent;
+  std::optional<std::string> window_effects;
+
+  // Web view.
+  bool file_drop_events = true;
+  bool zoom_hotkeys = false;
+  std::optional<std::string> user_agent;
+  bool private_browsing = false;
+  std::optional<std::string> data_folder;
+  std::optional<std::string> browser_arguments;
+  std::optional<std::string> proxy;
+  bool browser_extensions = false;
+  bool secure_local_scheme = false;
+  std::optional<bool> dev_tools;
+  bool scripts_disabled = false;
+  bool autofill = true;
+  ScrollBarStyle scroll_bar_style = ScrollBarStyle::standard;
+  std::optional<bool> background_throttling;
+};
+
+struct SecurityOptions {
+  std::optional<std::string> content_policy;
+  std::optional<std::string> dev_content_policy;
+  bool keep_policy_as_is = false;
+  bool freeze_prototypes = false;
+  bool local_file_scheme_enabled = false;
+  std::vector<std::string> local_file_scheme_paths;
+  enum class Isolation { none } isolation = Isolation::none;
+  std::optional<std::vector<std::pair<std::string, std::string>>> response_headers;
+  std::vector<std::string> inline_grants;
+};
+
+struct WindowIcon {
+  static constexpr std::uint32_t width = 32;
+  static constexpr std::uint32_t height = 32;
+  std::array<std::uint8_t, width * height * 4> rgba{};  // rows from the top
+};
+
+struct ShellConfig {
+  std::string product_name;
+  std::string version;
+  SemVer semver;
+  std::string identifier;
+
+  std::vector<WindowSpec> windows;
+  bool inject_page_api = false;
+  std::optional<std::string> tray_icon;
+  SecurityOptions security;
+  std::optional<std::string> fixed_runtime_folder;
+  std::vector<std::pair<std::string, std::string>> plugin_settings;
+  WindowIcon default_window_icon;
+
+  // Build and packaging inputs; nothing reads them at run time.
+  std::string content_folder;
+  std::vector<std::string> packaging_icons;
+
+  const WindowSpec* window(std::string_view label) const;
+};
+
+// The program's configuration, with every value fixed.
+ShellConfig make_shell_config();
+
+}  // namespace ravelin

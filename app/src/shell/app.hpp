@@ -1,0 +1,87 @@
+#pragma once
+// The application: plug-ins in registration order, the embedded context, the windows,
+// the task pool and the bridge, driven by a backend's Port.
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "config/embedded_context.hpp"
+#include "shell/error.hpp"
+#include "shell/plugin.hpp"
+#include "shell/port.hpp"
+#include "shell/task_pool.hpp"
+#include "shell/window.hpp"
+
+namespace ravelin {
+
+class Bridge;
+
+class App {
+ public:
+  class Builder {
+   public:
+    // Registration order is binding: set-up and every event go in this order.
+    Builder& plugin(std::unique_ptr<Plugin> plugin);
+
+    // Builds the shell from the context and runs it on the calling (main) thread.
+    // Returns the exit status once the loop has ended (0 after a normal close, or after
+    // a set-up that ended the process), or an error raised before the loop ran.
+    Result<int> run(EmbeddedContext context, Port& port, std::vector<std::string> args = {});
+
+   private:
+    std::vector<std::unique_ptr<Plugin>> plugins_;
+  };
+
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const EmbeddedContext& context() const { return context_; }
+  const ShellConfig& config() const { return context_.config; }
+  Port& port() { return port_; }
+  TaskPool& tasks() { return tasks_; }
+  Bridge& bridge() { return *bridge_; }
+  // The command line of this launch, as bytes, program name first.
+  const std::vector<std::string>& args() const { return args_; }
+
+  std::shared_ptr<Window> window(std::string_view label) const;
+  std::vector<std::shared_ptr<Window>> windows() const;
+
+  // Runs f on the loop thread and returns its result; at once when already there.
+  template <class F>
+  std::invoke_result_t<F> on_loop(F&& f);
+
+ private:
+  App(EmbeddedContext context, Port& port, std::vector<std::unique_ptr<Plugin>> plugins,
+      std::vector<std::string> args);
+
+  Result<int> run();
+  void on_ready();
+  Status create_window(const WindowSpec& spec);
+  std::vector<std::string> page_scripts() const;
+
+  EmbeddedContext context_;
+  Port& port_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::vector<std::string> args_;
+  TaskPool tasks_;
+  std::unique_ptr<Bridge> bridge_;
+  mutable std::mutex windows_mutex_;
+  std::vector<std::shared_ptr<Window>> windows_;
+};
+
+template <class F>
+std::invoke_result_t<F> App::on_loop(F&& f) {
+  if (port_.on_loop_thread()) return f();
+  std::packaged_task<std::invoke_result_t<F>()> task(std::forward<F>(f));
+  auto result = task.get_future();
+  port_.post([&task] { task(); });
+  return result.get();
+}
+
+}  // namespace ravelin

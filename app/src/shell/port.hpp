@@ -1,0 +1,94 @@
+#pragma once
+// The one narrow interface each backend implements: event loop, windows with their web
+// view, displays, folders, the system's handlers and random source. A fake port under
+// tests/ implements it too, so the shell and the plug-ins run without a display.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config/local_origin.hpp"
+#include "config/shell_config.hpp"
+#include "origin/asset_table.hpp"
+#include "shell/error.hpp"
+#include "shell/geometry_types.hpp"
+#include "shell/window.hpp"
+
+namespace ravelin {
+
+enum class KnownFolder {
+  roaming_data,  // per-user configuration (Linux: $XDG_CONFIG_HOME)
+  local_data,    // per-user data (Linux: $XDG_DATA_HOME)
+  cache,         // per-user cache (Linux: $XDG_CACHE_HOME)
+};
+
+// One message from a page to the program.
+struct BridgeMessage {
+  std::string window_label;
+  std::string webview_label;
+  std::string page_url;  // established by the backend, never taken from what the page wrote
+  std::string body;      // the JSON text the page sent
+};
+
+// Answers a bridge message: a JSON result text or an error text. std::nullopt drops the
+// message: the page gets no answer at all. Called once, on the loop thread.
+using BridgeAnswer = std::optional<std::expected<std::string, std::string>>;
+using BridgeResponder = std::function<void(BridgeAnswer)>;
+
+// Answers a request for the private origin. Called once, on the loop thread.
+using OriginResponder = std::function<void(OriginResponse)>;
+
+struct WebViewSetup {
+  std::string start_url;
+  // Injected, in this order, into every top-level document before the page's scripts.
+  std::vector<std::string> page_scripts;
+  // Both are called on the loop thread.
+  std::function<void(BridgeMessage, BridgeResponder)> on_message;
+  std::function<void(std::string url, OriginResponder)> on_origin_request;
+};
+
+class Port {
+ public:
+  virtual ~Port() = default;
+
+  virtual const LocalOrigin& local_origin() const = 0;
+
+  // Creates the event loop on the calling (main) thread. Runs before the plug-ins'
+  // set-up, so it must not start the toolkit: a later launch that hands off ends
+  // without having started it.
+  virtual Status init_loop() = 0;
+  // Runs the loop until quit_loop; on_ready runs once the loop is running.
+  virtual int run_loop(std::function<void()> on_ready) = 0;
+  virtual void quit_loop(int status) = 0;
+  // Thread-safe: runs the task on the loop thread.
+  virtual void post(std::function<void()> task) = 0;
+  virtual bool on_loop_thread() const = 0;
+
+  // Creates a window and its web view from the definition, centred as it asks, and
+  // starts loading setup.start_url.
+  virtual Result<std::shared_ptr<Window>> create_window(const WindowSpec& spec,
+                                                        const WindowIcon& icon,
+                                                        WebViewSetup setup) = 0;
+  virtual Result<std::vector<Display>> displays() const = 0;
+  virtual std::optional<std::filesystem::path> known_folder(KnownFolder folder) const = 0;
+
+  // Thread-safe: opens the address with the system's default handler.
+  virtual Status open_with_system(const std::string& uri) = 0;
+  virtual Status random_bytes(std::span<std::uint8_t> out) = 0;
+
+  // Releases what the backend holds so that the process may end at once.
+  virtual void cleanup_before_exit() = 0;
+};
+
+}  // namespace ravelin
+
+// Contract for the page scripts: before any of WebViewSetup::page_scripts runs, the
+// backend defines the non-enumerable function window.__ravelin_ipc(text), which sends
+// `text` to the program and returns a promise that resolves with the parsed JSON result
+// or rejects with the error text. A dropped message leaves the promise pending.

@@ -1,0 +1,65 @@
+#pragma once
+// The abstract window that plug-ins and the bridge talk to. Backends implement it.
+//
+// Every query and command may fail; callers decide what a failure means. All calls
+// are made on the event-loop thread (App::on_loop carries work there from elsewhere).
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "shell/error.hpp"
+#include "shell/geometry_types.hpp"
+
+namespace ravelin {
+
+enum class WindowEventKind { moved, resized, close_requested, destroyed, other };
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::other;
+  Point position;  // moved: the new outer position
+  Size size;       // resized: the new content-area size
+};
+
+class Window {
+ public:
+  using Listener = std::function<void(const WindowEvent&)>;
+
+  virtual ~Window() = default;
+
+  virtual const std::string& label() const = 0;
+
+  // Queries, physical pixels.
+  virtual Result<Size> inner_size() const = 0;
+  virtual Result<Size> outer_size() const = 0;
+  virtual Result<Point> inner_position() const = 0;
+  virtual Result<Point> outer_position() const = 0;
+  virtual Result<double> scale_factor() const = 0;
+  virtual Result<bool> is_maximized() const = 0;
+  virtual Result<bool> is_minimized() const = 0;
+  virtual Result<bool> is_visible() const = 0;
+  virtual Result<bool> is_decorated() const = 0;
+  virtual Result<bool> is_fullscreen() const = 0;
+  virtual Result<bool> is_focused() const = 0;
+  virtual Result<bool> is_resizable() const = 0;
+  virtual Result<std::string> title() const = 0;
+
+  // Commands.
+  virtual Status set_decorations(bool on) = 0;
+  virtual Status set_outer_position(Point position) = 0;
+  virtual Status set_inner_size(Size size) = 0;
+  virtual Status maximize() = 0;
+  virtual Status unmaximize() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status set_fullscreen(bool on) = 0;
+  virtual Status show() = 0;
+  virtual Status set_focus() = 0;
+
+  // Runs a script in the window's current top-level document.
+  virtual void evaluate_script(std::string script) = 0;
+
+  // Notifications arrive on the event-loop thread, in the order listeners were added.
+  virtual void add_listener(Listener listener) = 0;
+};
+
+}  // namespace ravelin

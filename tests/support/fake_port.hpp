@@ -1,0 +1,132 @@
+#pragma once
+// A port without a display: windows are plain records, the loop is a queue on the
+// thread that runs it. Faults are injected per operation.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/port.hpp"
+
+namespace ravelin::testing {
+
+class FakeWindow : public Window {
+ public:
+  FakeWindow(std::string label, const WindowSpec& spec);
+
+  // Current state; tests set it directly to stage a scene.
+  Size inner{1200, 800};
+  Point outer{0, 0};
+  bool maximized = false, minimized = false, visible = true, decorated = true,
+       fullscreen = false, focused = false;
+  std::string window_title;
+  double scale = 1.0;
+
+  // Operation names ("inner_size", "set_outer_position", ...) that fail.
+  std::set<std::string> failing;
+  // Every command carried out, e.g. "set_outer_position 10 20", "maximize".
+  std::vector<std::string> log;
+  std::vector<std::string> scripts;  // evaluate_script calls
+  // When set, commands raise the notifications a real window would (moves, resizes).
+  bool notify_on_commands = true;
+
+  // What a user or the system does to the window.
+  void user_move(Point p);
+  void user_resize(Size s);
+  void request_close();  // close requested, then destroyed
+
+  const std::string& label() const override { return label_; }
+  Result<Size> inner_size() const override;
+  Result<Size> outer_size() const override;
+  Result<Point> inner_position() const override;
+  Result<Point> outer_position() const override;
+  Result<double> scale_factor() const override;
+  Result<bool> is_maximized() const override;
+  Result<bool> is_minimized() const override;
+  Result<bool> is_visible() const override;
+  Result<bool> is_decorated() const override;
+  Result<bool> is_fullscreen() const override;
+  Result<bool> is_focused() const override;
+  Result<bool> is_resizable() const override;
+  Result<std::string> title() const override;
+
+  Status set_decorations(bool on) override;
+  Status set_outer_position(Point position) override;
+  Status set_inner_size(Size size) override;
+  Status maximize() override;
+  Status unmaximize() override;
+  Status unminimize() override;
+  Status set_fullscreen(bool on) override;
+  Status show() override;
+  Status set_focus() override;
+
+  void evaluate_script(std::string script) override;
+  void add_listener(Listener listener) override;
+
+ private:
+  Status check(const std::string& op) const;
+  void notify(const WindowEvent& event);
+
+  std::string label_;
+  std::vector<Listener> listeners_;
+};
+
+class FakePort : public Port {
+ public:
+  FakePort();
+
+  // Scene and faults.
+  LocalOrigin origin{"ravelin", "", "localhost"};
+  std::optional<Error> init_error;
+  std::optional<Error> create_window_error;
+  Result<std::vector<Display>> display_list =
+      std::vector<Display>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0, true}};
+  std::map<KnownFolder, std::filesystem::path> folders;
+  std::optional<Error> open_error;
+  // Runs on the loop thread right after the shell's ready handling.
+  std::function<void(FakePort&)> after_ready;
+
+  // What happened.
+  std::vector<std::shared_ptr<FakeWindow>> created;
+  std::vector<WebViewSetup> setups;
+  std::vector<std::string> opened;  // open_with_system
+  int cleanups = 0;
+  bool loop_started = false;
+
+  std::shared_ptr<FakeWindow> window(const std::string& label) const;
+  // Runs posted tasks until `done` holds or the timeout passes (loop thread only).
+  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+  const LocalOrigin& local_origin() const override { return origin; }
+  Status init_loop() override;
+  int run_loop(std::function<void()> on_ready) override;
+  void quit_loop(int status) override;
+  void post(std::function<void()> task) override;
+  bool on_loop_thread() const override;
+  Result<std::shared_ptr<Window>> create_window(const WindowSpec& spec, const WindowIcon& icon,
+                                                WebViewSetup setup) override;
+  Result<std::vector<Display>> displays() const override { return display_list; }
+  std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override;
+  Status open_with_system(const std::string& uri) override;
+  Status random_bytes(std::span<std::uint8_t> out) override;
+  void cleanup_before_exit() override { ++cleanups; }
+
+ private:
+  bool run_one(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
+
+  std::thread::id loop_thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+  std::optional<int> quit_status_;
+};
+
+}  // namespace ravelin::testing
