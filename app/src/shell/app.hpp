@@ -49,6 +49,9 @@ class App {
   // The command line of this launch, as bytes, program name first.
   const std::vector<std::string>& args() const { return args_; }
 
+  // Registered plug-ins, in registration order.
+  std::vector<Plugin*> plugins() const;
+
   std::shared_ptr<Window> window(std::string_view label) const;
   std::vector<std::shared_ptr<Window>> windows() const;
 
@@ -64,6 +67,7 @@ class App {
   void on_ready();
   Status create_window(const WindowSpec& spec);
   std::vector<std::string> page_scripts() const;
+  OriginResponse respond_to(const std::string& url) const;
 
   EmbeddedContext context_;
   Port& port_;

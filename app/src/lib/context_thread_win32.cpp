@@ -1,0 +1,32 @@
+#include <windows.h>
+
+#include <process.h>
+
+#include <system_error>
+
+#include "lib/context_thread.hpp"
+
+namespace ravelin {
+
+namespace {
+unsigned __stdcall trampoline(void* arg) {
+  (*static_cast<const std::function<void()>*>(arg))();
+  return 0;
+}
+}  // namespace
+
+Status run_on_context_thread(const std::function<void()>& work) {
+  // The size is the thread's reserved stack, not only its first commit.
+  auto handle = reinterpret_cast<HANDLE>(
+      _beginthreadex(nullptr, static_cast<unsigned>(context_thread_stack), trampoline,
+                     const_cast<std::function<void()>*>(&work), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (!handle)
+    return fail("unable to create thread with 8MiB stack: " +
+                std::system_category().message(static_cast<int>(GetLastError())));
+  SetThreadDescription(handle, L"embedded-context");
+  WaitForSingleObject(handle, INFINITE);
+  CloseHandle(handle);
+  return {};
+}
+
+}  // namespace ravelin

@@ -1,0 +1,153 @@
+#include "shell/app.hpp"
+
+#include <algorithm>
+#include <array>
+#include <iostream>
+
+#include "shell/bridge.hpp"
+#include "shell/z85.hpp"
+
+namespace ravelin {
+
+namespace {
+
+// Answers for the private origin are built off the loop thread; opening links and
+// window queries wait there too, so keep a few workers even on small machines.
+std::size_t pool_size() { return std::max(4u, std::thread::hardware_concurrency()); }
+
+Result<std::string> make_bridge_key(Port& port) {
+  std::array<std::uint8_t, 16> bytes{};
+  if (auto s = port.random_bytes(bytes); !s) return std::unexpected(s.error());
+  return *z85_encode(bytes);
+}
+
+}  // namespace
+
+App::Builder& App::Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Result<int> App::Builder::run(EmbeddedContext context, Port& port, std::vector<std::string> args) {
+  App app(std::move(context), port, std::move(plugins_), std::move(args));
+  return app.run();
+}
+
+App::App(EmbeddedContext context, Port& port, std::vector<std::unique_ptr<Plugin>> plugins,
+         std::vector<std::string> args)
+    : context_(std::move(context)),
+      port_(port),
+      plugins_(std::move(plugins)),
+      args_(std::move(args)),
+      tasks_(pool_size()) {}
+
+App::~App() = default;
+
+std::vector<Plugin*> App::plugins() const {
+  std::vector<Plugin*> out;
+  for (const auto& p : plugins_) out.push_back(p.get());
+  return out;
+}
+
+std::shared_ptr<Window> App::window(std::string_view label) const {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& w : windows_)
+    if (w->label() == label) return w;
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<Window>> App::windows() const {
+  std::lock_guard lock(windows_mutex_);
+  return windows_;
+}
+
+Result<int> App::run() {
+  if (auto s = port_.init_loop(); !s) return std::unexpected(s.error());
+  auto key = make_bridge_key(port_);
+  if (!key) return std::unexpected(Error{"cannot make the bridge key: " + key.error().message});
+  bridge_ = std::make_unique<Bridge>(*this, std::move(*key));
+
+  for (auto& plugin : plugins_) {
+    auto outcome = plugin->setup(*this);
+    if (!outcome)
+      return std::unexpected(Error{"plugin " + std::string(plugin->name()) + " failed to set up: " +
+                                   outcome.error().message});
+    if (*outcome == SetupOutcome::end_process) {
+      port_.cleanup_before_exit();
+      return 0;
+    }
+  }
+
+  const int status = port_.run_loop([this] { on_ready(); });
+
+  for (auto& plugin : plugins_) plugin->on_event(*this, RunEvent::exit);
+  port_.cleanup_before_exit();
+  return status;
+}
+
+void App::on_ready() {
+  for (const auto& spec : context_.config.windows) {
+    if (!spec.create_at_start) continue;
+    if (auto s = create_window(spec); !s) {
+      std::cerr << "Failed to setup app: " << s.error().message << "\n";
+      port_.quit_loop(101);
+      return;
+    }
+  }
+  for (auto& plugin : plugins_) plugin->on_event(*this, RunEvent::ready);
+}
+
+std::vector<std::string> App::page_scripts() const {
+  std::vector<std::string> scripts{bridge_->page_script()};
+  for (const auto& plugin : plugins_) {
+    auto script = plugin->page_script();
+    // Each plug-in script runs in a function scope of its own.
+    if (!script.empty()) scripts.push_back("(function () {\n" + script + "\n})();");
+  }
+  return scripts;
+}
+
+Status App::create_window(const WindowSpec& spec) {
+  const LocalOrigin& origin = port_.local_origin();
+  WebViewSetup setup;
+  setup.start_url = origin.url(spec.start_page);
+  setup.page_scripts = page_scripts();
+  setup.on_message = [this](BridgeMessage message, BridgeResponder respond) {
+    bridge_->handle(std::move(message), std::move(respond));
+  };
+  setup.on_origin_request = [this](std::string url, OriginResponder respond) {
+    tasks_.submit([this, url = std::move(url), respond = std::move(respond)]() mutable {
+      auto response = respond_to(url);
+      port_.post([respond = std::move(respond), response = std::move(response)]() mutable {
+        respond(std::move(response));
+      });
+    });
+  };
+
+  auto created = port_.create_window(spec, context_.default_window_icon(), std::move(setup));
+  if (!created) return std::unexpected(created.error());
+  std::shared_ptr<Window> window = *created;
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_.push_back(window);
+  }
+  // The shell's own listener comes first: when the last window is gone the loop ends.
+  window->add_listener([this, label = window->label()](const WindowEvent& event) {
+    if (event.kind != WindowEventKind::destroyed) return;
+    bool last = false;
+    {
+      std::lock_guard lock(windows_mutex_);
+      std::erase_if(windows_, [&](const auto& w) { return w->label() == label; });
+      last = windows_.empty();
+    }
+    if (last) port_.quit_loop(0);
+  });
+  for (auto& plugin : plugins_) plugin->on_window_created(*this, window);
+  return {};
+}
+
+OriginResponse App::respond_to(const std::string& url) const {
+  return respond(*context_.assets, port_.local_origin(), url);
+}
+
+}  // namespace ravelin

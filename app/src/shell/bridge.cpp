@@ -1,0 +1,200 @@
+#include "shell/bridge.hpp"
+
+#include <atomic>
+#include <iostream>
+
+#include "shell/app.hpp"
+
+namespace ravelin {
+
+extern const std::string_view shell_page_api_js;
+
+namespace {
+
+constexpr std::string_view shell_version = "1.0.0";
+constexpr std::string_view key_placeholder = "@RAVELIN_BRIDGE_KEY@";
+
+nlohmann::json to_json(Size s) { return {{"width", s.width}, {"height", s.height}}; }
+nlohmann::json to_json(Point p) { return {{"x", p.x}, {"y", p.y}}; }
+nlohmann::json to_json(bool b) { return b; }
+nlohmann::json to_json(double d) { return d; }
+nlohmann::json to_json(const std::string& s) { return s; }
+
+// A window query's answer for the page.
+template <class T>
+CommandResult answer(const Result<T>& r) {
+  if (!r) return std::unexpected(r.error().message);
+  return to_json(*r);
+}
+
+std::optional<std::string> string_arg(const nlohmann::json& args, const char* name) {
+  auto it = args.find(name);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::string missing_arg(const Command& c, const char* name) {
+  return "invalid args for command " + c.name + ": missing required key " + name;
+}
+
+}  // namespace
+
+Bridge::Bridge(App& app, std::string key) : app_(app), key_(std::move(key)) { add_builtin_areas(); }
+
+std::string Bridge::page_script() const {
+  std::string script(shell_page_api_js);
+  if (auto at = script.find(key_placeholder); at != std::string::npos)
+    script.replace(at, key_placeholder.size(), key_);
+  return script;
+}
+
+void Bridge::add_area(std::string area, AreaHandler handler) { areas_[std::move(area)] = std::move(handler); }
+
+void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
+  auto request = nlohmann::json::parse(message.body, nullptr, /*allow_exceptions=*/false);
+  auto key = request.is_object() ? request.find("key") : request.end();
+  if (!request.is_object() || key == request.end() || !key->is_string() || key->get<std::string>() != key_) {
+    std::cerr << "bridge: a request's key did not match this run's key; the request was dropped\n";
+    respond(std::nullopt);
+    return;
+  }
+  auto cmd = request.find("cmd");
+  if (cmd == request.end() || !cmd->is_string()) {
+    respond(std::unexpected(std::string("invalid request: missing command name")));
+    return;
+  }
+
+  Command command;
+  command.name = cmd->get<std::string>();
+  command.window_label = message.window_label;
+  auto args = request.find("args");
+  command.args = (args != request.end() && args->is_object()) ? *args : nlohmann::json::object();
+
+  const auto origin = classify_origin(message.page_url, app_.port().local_origin());
+  std::optional<std::vector<const Grant*>> grants;
+  {
+    std::lock_guard lock(permissions_mutex_);
+    grants = app_.context().permissions.check(command.name, message.window_label,
+                                              message.webview_label, origin);
+  }
+  const bool qualified = is_area_qualified(command.name);
+  if (!grants && (qualified || !origin.local)) {
+    respond(std::unexpected(refusal_text(command.name)));
+    return;
+  }
+  if (grants) command.grants = std::move(*grants);
+  if (qualified) {
+    command.operation = std::string(command.name.substr(area_of(command.name).size() + 1));
+    command.area_scope = app_.context().permissions.area_scope(area_of(command.name));
+  }
+
+  app_.tasks().submit([this, command = std::move(command), respond = std::move(respond)]() mutable {
+    auto result = dispatch(command);
+    BridgeAnswer answer = result ? (result->has_value() ? BridgeAnswer(result->value().dump())
+                                                       : BridgeAnswer(std::unexpected(result->error())))
+                                 : BridgeAnswer(std::unexpected(not_found_text(command.name)));
+    app_.port().post([respond = std::move(respond), answer = std::move(answer)]() mutable {
+      respond(std::move(answer));
+    });
+  });
+}
+
+std::optional<CommandResult> Bridge::dispatch(const Command& command) {
+  if (!is_area_qualified(command.name)) return std::nullopt;  // the program defines no commands
+  const auto area = area_of(command.name);
+  if (auto it = areas_.find(area); it != areas_.end()) return it->second(command);
+  for (auto* plugin : app_.plugins())
+    if (plugin->command_area() == area) return plugin->handle_command(app_, command);
+  return std::nullopt;
+}
+
+void Bridge::emit(const std::string& event, const nlohmann::json& payload,
+                  std::optional<std::string> target_label) {
+  std::set<std::string> labels;
+  {
+    std::lock_guard lock(listeners_mutex_);
+    for (const auto& [key, ids] : listeners_)
+      if (key.second == event && !ids.empty() && (!target_label || *target_label == key.first))
+        labels.insert(key.first);
+  }
+  const std::string script = "window.ravelin && window.ravelin.__event(" + nlohmann::json(event).dump() +
+                             ", " + payload.dump() + ");";
+  app_.on_loop([&] {
+    for (const auto& label : labels)
+      if (auto w = app_.window(label)) w->evaluate_script(script);
+  });
+}
+
+void Bridge::add_builtin_areas() {
+  add_area("app", [this](const Command& c) -> std::optional<CommandResult> {
+    const auto& ctx = app_.context();
+    if (c.operation == "name") return nlohmann::json(ctx.package_name);
+    if (c.operation == "version") return nlohmann::json(ctx.package_version);
+    if (c.operation == "identifier") return nlohmann::json(ctx.config.identifier);
+    if (c.operation == "shell_version") return nlohmann::json(shell_version);
+    return std::nullopt;
+  });
+
+  add_area("event", [this](const Command& c) -> std::optional<CommandResult> {
+    static std::atomic<std::uint64_t> next_id{1};
+    auto event = string_arg(c.args, "event");
+    if (c.operation == "listen") {
+      if (!event) return std::unexpected(missing_arg(c, "event"));
+      const auto id = next_id++;
+      std::lock_guard lock(listeners_mutex_);
+      listeners_[{c.window_label, *event}].insert(id);
+      return nlohmann::json(id);
+    }
+    if (c.operation == "unlisten") {
+      auto id = c.args.find("eventId");
+      if (!event) return std::unexpected(missing_arg(c, "event"));
+      if (id == c.args.end() || !id->is_number_unsigned()) return std::unexpected(missing_arg(c, "eventId"));
+      std::lock_guard lock(listeners_mutex_);
+      listeners_[{c.window_label, *event}].erase(id->get<std::uint64_t>());
+      return nlohmann::json(nullptr);
+    }
+    if (c.operation == "emit" || c.operation == "emit_to") {
+      if (!event) return std::unexpected(missing_arg(c, "event"));
+      std::optional<std::string> target;
+      if (c.operation == "emit_to") {
+        target = string_arg(c.args, "target");
+        if (!target) return std::unexpected(missing_arg(c, "target"));
+      }
+      emit(*event, c.args.value("payload", nlohmann::json(nullptr)), target);
+      return nlohmann::json(nullptr);
+    }
+    return std::nullopt;
+  });
+
+  add_area("window", [this](const Command& c) -> std::optional<CommandResult> {
+    const std::string label = string_arg(c.args, "label").value_or(c.window_label);
+    return app_.on_loop([&]() -> std::optional<CommandResult> {
+      auto w = app_.window(label);
+      if (!w) return std::unexpected("window not found: " + label);
+      const auto& op = c.operation;
+      if (op == "inner_size") return answer(w->inner_size());
+      if (op == "outer_size") return answer(w->outer_size());
+      if (op == "inner_position") return answer(w->inner_position());
+      if (op == "outer_position") return answer(w->outer_position());
+      if (op == "scale_factor") return answer(w->scale_factor());
+      if (op == "is_fullscreen") return answer(w->is_fullscreen());
+      if (op == "is_minimized") return answer(w->is_minimized());
+      if (op == "is_maximized") return answer(w->is_maximized());
+      if (op == "is_focused") return answer(w->is_focused());
+      if (op == "is_decorated") return answer(w->is_decorated());
+      if (op == "is_resizable") return answer(w->is_resizable());
+      if (op == "is_visible") return answer(w->is_visible());
+      if (op == "title") return answer(w->title());
+      if (op == "toggle_maximize") {
+        auto maximized = w->is_maximized();
+        if (!maximized) return std::unexpected(maximized.error().message);
+        auto done = *maximized ? w->unmaximize() : w->maximize();
+        if (!done) return std::unexpected(done.error().message);
+        return nlohmann::json(nullptr);
+      }
+      return std::nullopt;
+    });
+  });
+}
+
+}  // namespace ravelin

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "integration/shell_harness.hpp"
+
+namespace ravelin::testing {
+namespace {
+
+using nlohmann::json;
+
+// Runs the shell on the fake port; `body` runs on the loop thread once `main` exists.
+struct BridgeFixture : ::testing::Test {
+  FakePort port;
+  std::vector<std::string> journal;
+  RecordingPlugin* links = nullptr;
+  std::string key;
+
+  void run(const std::function<void()>& body) {
+    App::Builder builder;
+    auto plugin = std::make_unique<RecordingPlugin>("links", journal);
+    links = plugin.get();
+    links->area = "links";
+    builder.plugin(std::move(plugin));
+    port.after_ready = [&](FakePort& p) {
+      key = links->app->bridge().key();
+      body();
+      p.window("main")->request_close();
+    };
+    ASSERT_EQ(builder.run(test_context(), port).value_or(-1), 0);
+  }
+
+  json request(const std::string& cmd, json args = json::object()) {
+    return {{"key", key}, {"cmd", cmd}, {"args", std::move(args)}};
+  }
+};
+
+std::string error_of(const BridgeAnswer& a) { return a && !a->has_value() ? a->error() : "<no error>"; }
+json result_of(const BridgeAnswer& a) { return a && a->has_value() ? json::parse(a->value()) : json("<no result>"); }
+
+TEST_F(BridgeFixture, TheKeyIsTwentyZ85CharactersWrittenIntoThePageScript) {
+  run([&] {
+    EXPECT_TRUE(std::regex_match(key, std::regex(R"([0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20})"))) << key;
+    EXPECT_NE(port.setups[0].page_scripts[0].find('"' + key + '"'), std::string::npos);
+  });
+}
+
+TEST_F(BridgeFixture, RequestsWithoutThisRunsKeyAreDroppedWithoutAnswerAndWithoutShowingKeys) {
+  run([&] {
+    for (json body : {json{{"cmd", "app:name"}}, json{{"key", "wrong-key-0123456789"}, {"cmd", "app:name"}},
+                      json("not an object"), json{{"key", 12}, {"cmd", "app:name"}}}) {
+      SCOPED_TRACE(body.dump());
+      ::testing::internal::CaptureStderr();
+      std::optional<BridgeAnswer> answer;
+      port.setups[0].on_message({"main", "main", local_page, body.dump()}, [&](BridgeAnswer a) { answer = a; });
+      const std::string logged = ::testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_FALSE(answer->has_value()) << "a dropped request got an answer";
+      EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+      EXPECT_EQ(logged.find(key), std::string::npos);
+      EXPECT_EQ(logged.find("wrong-key"), std::string::npos);
+    }
+  });
+}
+
+TEST_F(BridgeFixture, LocalPagesReadTheApplicationsIdentity) {
+  run([&] {
+    EXPECT_EQ(result_of(send(port, local_page, request("app:name"))), "Ravelin");
+    EXPECT_EQ(result_of(send(port, local_page, request("app:version"))), "1.1.0");
+    EXPECT_EQ(result_of(send(port, local_page, request("app:identifier"))), "com.quillmoor.pos");
+  });
+}
+
+TEST_F(BridgeFixture, RefusalsAndUnknownOperationsGetTheirExactTexts) {
+  struct Case { std::string page, cmd, text; };
+  const std::vector<Case> cases{
+      {remote_page, "app:name", "Command app:name not allowed by ACL"},
+      {remote_page, "event:listen", "Command event:listen not allowed by ACL"},
+      {remote_page, "window:inner_size", "Command window:inner_size not allowed by ACL"},
+      {remote_page, "links:open_external_url", "Command links:open_external_url not allowed by ACL"},
+      {remote_page, "greet", "Command greet not allowed by ACL"},
+      {local_page, "window:set_title", "Command window:set_title not allowed by ACL"},
+      {local_page, "window:close", "Command window:close not allowed by ACL"},
+      {local_page, "geometry:save_window_state", "Command geometry:save_window_state not allowed by ACL"},
+      {local_page, "APP:name", "Command APP:name not allowed by ACL"},
+      {local_page, "greet", "Command greet not found"},
+  };
+  int reached = 0;
+  run([&] {
+    links->on_command = [&](const Command&) -> std::optional<CommandResult> { ++reached; return json(nullptr); };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.page + " " + c.cmd);
+      EXPECT_EQ(error_of(send(port, c.page, request(c.cmd, {{"url", "https://x.example/"}}))), c.text);
+    }
+  });
+  EXPECT_EQ(reached, 0) << "a refused command reached the plug-in";
+}
+
+TEST_F(BridgeFixture, AllowedCommandsReachTheirPluginWithTheAreaScope) {
+  std::optional<Command> seen;
+  run([&] {
+    links->on_command = [&](const Command& c) -> std::optional<CommandResult> {
+      seen = c;
+      return json("opened");
+    };
+    EXPECT_EQ(result_of(send(port, local_page, request("links:open_external_url", {{"url", "https://a.example/"}}))),
+              "opened");
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->operation, "open_external_url");
+  EXPECT_EQ(seen->args["url"], "https://a.example/");
+  ASSERT_NE(seen->area_scope, nullptr);
+  EXPECT_EQ(seen->area_scope->allow.size(), 4u);
+}
+
+TEST_F(BridgeFixture, GrantedOperationsThatNobodyImplementsAreNotFound) {
+  run([&] {
+    links->on_command = [](const Command&) { return std::nullopt; };
+    EXPECT_EQ(error_of(send(port, local_page, request("links:open_path"))), "Command links:open_path not found");
+  });
+}
+
+TEST_F(BridgeFixture, WindowQueriesAnswerFromTheCallersWindow) {
+  run([&] {
+    auto w = port.window("main");
+    w->inner = {1000, 700};
+    w->maximized = true;
+    EXPECT_EQ(result_of(send(port, local_page, request("window:inner_size"))), (json{{"width", 1000}, {"height", 700}}));
+    EXPECT_EQ(result_of(send(port, local_page, request("window:is_maximized"))), true);
+    EXPECT_EQ(result_of(send(port, local_page, request("window:title"))), "Ravelin");
+    w->failing.insert("inner_size");
+    EXPECT_EQ(error_of(send(port, local_page, request("window:inner_size"))), "fake failure: inner_size");
+  });
+}
+
+TEST_F(BridgeFixture, EventsReachTheListeningPages) {
+  run([&] {
+    auto id = result_of(send(port, local_page, request("event:listen", {{"event", "ping"}})));
+    ASSERT_TRUE(id.is_number_unsigned()) << id;
+    EXPECT_EQ(result_of(send(port, local_page, request("event:emit", {{"event", "ping"}, {"payload", {{"n", 1}}}}))),
+              nullptr);
+    auto w = port.window("main");
+    ASSERT_EQ(w->scripts.size(), 1u);
+    EXPECT_EQ(w->scripts[0], R"(window.ravelin && window.ravelin.__event("ping", {"n":1});)");
+    send(port, local_page, request("event:unlisten", {{"event", "ping"}, {"eventId", id}}));
+    send(port, local_page, request("event:emit", {{"event", "ping"}}));
+    EXPECT_EQ(w->scripts.size(), 1u) << "an event reached a page that stopped listening";
+  });
+}
+
+TEST_F(BridgeFixture, ThePrivateOriginIsAnsweredFromTheAssetTable) {
+  run([&] {
+    std::optional<OriginResponse> response;
+    port.setups[0].on_origin_request("ravelin://localhost/", [&](OriginResponse r) { response = std::move(r); });
+    port.pump_until([&] { return response.has_value(); }, std::chrono::seconds(5));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_NE(response->body.find("<html"), std::string::npos);
+  });
+}
+
+}  // namespace
+}  // namespace ravelin::testing
