@@ -116,7 +116,7 @@ TEST_F(BridgeFixture, AllowedCommandsReachTheirPluginWithTheAreaScope) {
 TEST_F(BridgeFixture, GrantedOperationsThatNobodyImplementsAreNotFound) {
   run([&] {
     links->on_command = [](const Command&) { return std::nullopt; };
-    EXPECT_EQ(error_of(send(port, local_page, request("links:open_path"))), "Command links:open_path not found");
+    EXPECT_EQ(error_of(send(port, local_page, request("links:reveal_item_in_dir"))), "Command links:reveal_item_in_dir not found");
   });
 }
 

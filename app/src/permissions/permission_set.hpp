@@ -1,7 +1,8 @@
 #pragma once
 // What page-callable operations the pages of which window may call, from which origin.
-// (Interface fixed; the permissions module fills in the implementation.)
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,8 +19,9 @@ struct RequestOrigin {
   std::string url;  // the page's address (kept for remote patterns)
 };
 
-// Local when the address is exactly on the program's private origin; anything else,
-// malformed addresses included, is remote.
+// Local when the address is on the program's private origin: its scheme and its host
+// exactly, with no user-info or port. Anything else, malformed addresses and the secure
+// form of a plain origin included, is remote.
 RequestOrigin classify_origin(std::string_view page_url, const LocalOrigin& local);
 
 using ScopeEntry = std::map<std::string, std::string>;  // e.g. {"url": "https://*"}
@@ -37,6 +39,8 @@ struct Grant {
   std::optional<std::uint32_t> scope_id;
 };
 
+struct Catalogue;
+
 class PermissionSet {
  public:
   // The grants that allow `operation` for this request, or nothing when refused.
@@ -52,6 +56,8 @@ class PermissionSet {
   std::map<std::string, std::vector<Grant>, std::less<>> refusals;
   std::map<std::uint32_t, Scope> operation_scopes;
   std::map<std::string, Scope, std::less<>> area_scopes;
+  // Every permission the shell and its plug-ins know (constant data, never changed).
+  const Catalogue* catalogue = nullptr;
 };
 
 // The program's built-in permission table.
@@ -65,7 +71,8 @@ std::string refusal_text(std::string_view operation);   // "Command X not allowe
 std::string not_found_text(std::string_view operation); // "Command X not found"
 
 // Glob over the whole text, case-sensitive: "*" any run (including "/"), "?" one
-// character, "[...]" one of a set.
+// character, "[...]" one of a set ("a-z" ranges; "!" or "^" first negates). A "["
+// without its closing "]" stands for itself.
 bool glob_match(std::string_view pattern, std::string_view text);
 
 }  // namespace ravelin

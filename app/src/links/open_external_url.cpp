@@ -1,0 +1,84 @@
+#include "links/open_external_url.hpp"
+
+#include <algorithm>
+
+namespace ravelin {
+namespace {
+
+std::string argument_error(std::string_view command, std::string_view detail) {
+  return "invalid args for command " + std::string(command) + ": " + std::string(detail);
+}
+
+// The key's text; nothing when it is absent or null.
+std::expected<std::optional<std::string>, std::string> optional_text(std::string_view command,
+                                                                     const nlohmann::json& args,
+                                                                     const char* key) {
+  if (!args.is_object()) return std::nullopt;
+  const auto it = args.find(key);
+  if (it == args.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string())
+    return std::unexpected(argument_error(command, std::string("invalid type for key ") + key +
+                                                       ": expected a string, got " +
+                                                       it->type_name()));
+  return it->get<std::string>();
+}
+
+// Entries name no program, so each holds the default program rule: it admits a request
+// only when no program is asked for.
+bool entry_matches(const ScopeEntry& entry, const OpenUrlRequest& request) {
+  const auto pattern = entry.find("url");
+  return pattern != entry.end() && !request.with && glob_match(pattern->second, request.url);
+}
+
+bool any_entry_matches(const std::vector<ScopeEntry>& entries, const OpenUrlRequest& request) {
+  return std::ranges::any_of(entries,
+                             [&](const ScopeEntry& e) { return entry_matches(e, request); });
+}
+
+}  // namespace
+
+std::expected<OpenUrlRequest, std::string> read_open_url_request(std::string_view command,
+                                                                 const nlohmann::json& args) {
+  auto url = optional_text(command, args, "url");
+  if (!url) return std::unexpected(url.error());
+  if (!*url) return std::unexpected(argument_error(command, "missing required key url"));
+  auto with = optional_text(command, args, "with");
+  if (!with) return std::unexpected(with.error());
+  return OpenUrlRequest{std::move(**url), std::move(*with)};
+}
+
+std::vector<const Scope*> command_scopes(const Command& command, const PermissionSet& permissions) {
+  std::vector<const Scope*> scopes;
+  if (command.area_scope) scopes.push_back(command.area_scope);
+  for (const Grant* grant : command.grants)
+    if (const Scope* scope = permissions.grant_scope(*grant)) scopes.push_back(scope);
+  return scopes;
+}
+
+bool url_in_scope(std::span<const Scope* const> scopes, const OpenUrlRequest& request) {
+  bool allowed = false;
+  for (const Scope* scope : scopes) {
+    if (any_entry_matches(scope->deny, request)) return false;
+    allowed = allowed || any_entry_matches(scope->allow, request);
+  }
+  return allowed;
+}
+
+std::string url_refusal_text(const OpenUrlRequest& request) {
+  std::string text = "Not allowed to open url " + request.url;
+  if (request.with) text += " with " + *request.with;
+  return text;
+}
+
+CommandResult open_external_url(Port& port, const PermissionSet& permissions,
+                                const Command& command) {
+  auto request = read_open_url_request(command.operation, command.args);
+  if (!request) return std::unexpected(request.error());
+  if (!url_in_scope(command_scopes(command, permissions), *request))
+    return std::unexpected(url_refusal_text(*request));
+  if (auto opened = port.open_with_system(request->url); !opened)
+    return std::unexpected(opened.error().message);
+  return nlohmann::json(nullptr);
+}
+
+}  // namespace ravelin

@@ -1,0 +1,45 @@
+#pragma once
+// open_external_url: checks an address against the external-opening scopes and hands it
+// to the system's default handler.
+
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "permissions/permission_set.hpp"
+#include "shell/plugin.hpp"
+#include "shell/port.hpp"
+
+namespace ravelin {
+
+struct OpenUrlRequest {
+  std::string url;
+  std::optional<std::string> with;  // a program to open it with
+};
+
+// Reads `url` (required text) and `with` (optional text; null counts as absent). The
+// error is the argument error text for the page.
+std::expected<OpenUrlRequest, std::string> read_open_url_request(std::string_view command,
+                                                                 const nlohmann::json& args);
+
+// The scopes that apply to a command: its area's, then those of the grants that allowed it.
+std::vector<const Scope*> command_scopes(const Command& command, const PermissionSet& permissions);
+
+// A matching denied entry refuses; otherwise a matching allowed entry admits; otherwise
+// refused. An entry matches when its "url" pattern matches the whole address and its
+// program rule admits `with`.
+bool url_in_scope(std::span<const Scope* const> scopes, const OpenUrlRequest& request);
+
+// "Not allowed to open url <url>", plus " with <program>" when one was given.
+std::string url_refusal_text(const OpenUrlRequest& request);
+
+// The whole operation: arguments, scope, then the system's handler. Success is JSON null;
+// a failure of the handler is passed on with the port's text unchanged.
+CommandResult open_external_url(Port& port, const PermissionSet& permissions,
+                                const Command& command);
+
+}  // namespace ravelin

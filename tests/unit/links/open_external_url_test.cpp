@@ -1,0 +1,169 @@
+#include "links/open_external_url.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "links/links_plugin.hpp"
+#include "support/fake_port.hpp"
+
+namespace ravelin {
+namespace {
+
+using nlohmann::json;
+
+// The program's own table, and a command as the bridge hands it over after the
+// launcher page's request passed the check.
+class OpenExternalUrl : public ::testing::Test {
+ protected:
+  Command command(std::string operation, json args) const {
+    Command c;
+    c.name = "links:" + operation;
+    c.operation = std::move(operation);
+    c.args = std::move(args);
+    c.window_label = "main";
+    c.grants = permissions.check(c.name, "main", "main", {true, "ravelin://localhost/"})
+                   .value_or(std::vector<const Grant*>{});
+    c.area_scope = permissions.area_scope("links");
+    return c;
+  }
+
+  std::optional<CommandResult> run(std::string operation, json args) {
+    return handle_links_command(port, permissions, command(std::move(operation), std::move(args)));
+  }
+
+  PermissionSet permissions = make_permission_set();
+  testing::FakePort port;
+};
+
+TEST_F(OpenExternalUrl, OpensOnlyAddressesTheScopeAdmits) {
+  struct Row {
+    json args;
+    std::string refusal;  // empty: opened
+  };
+  const Row rows[] = {
+      {{{"url", "mailto:someone@example.com"}}, ""},
+      {{{"url", "tel:+441234567890"}}, ""},
+      {{{"url", "http://a.example/"}}, ""},
+      {{{"url", "https://a.example/path?q=1#frag"}}, ""},
+      {{{"url", "https://a.example/"}, {"with", nullptr}}, ""},
+      {{{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
+      {{{"url", "ftp://a.example/"}}, "Not allowed to open url ftp://a.example/"},
+      {{{"url", "data:text/html,hi"}}, "Not allowed to open url data:text/html,hi"},
+      {{{"url", "javascript:alert(1)"}}, "Not allowed to open url javascript:alert(1)"},
+      {{{"url", "HTTPS://x"}}, "Not allowed to open url HTTPS://x"},
+      {{{"url", "https:x"}}, "Not allowed to open url https:x"},
+      {{{"url", " https://x"}}, "Not allowed to open url  https://x"},
+      {{{"url", ""}}, "Not allowed to open url "},
+      {{{"url", "https://a.example/"}, {"with", "firefox"}},
+       "Not allowed to open url https://a.example/ with firefox"},
+      {{{"url", "file:///x"}, {"with", ""}}, "Not allowed to open url file:///x with "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.dump());
+    port.opened.clear();
+    const auto result = run("open_external_url", row.args);
+    ASSERT_TRUE(result.has_value());
+    if (row.refusal.empty()) {
+      ASSERT_TRUE(result->has_value()) << result->error();
+      EXPECT_EQ(**result, json(nullptr));
+      EXPECT_EQ(port.opened, std::vector<std::string>{row.args["url"].get<std::string>()});
+    } else {
+      ASSERT_FALSE(result->has_value());
+      EXPECT_EQ(result->error(), row.refusal);
+      EXPECT_TRUE(port.opened.empty());
+    }
+  }
+}
+
+TEST_F(OpenExternalUrl, RefusesMalformedRequestsWithTheArgumentError) {
+  struct Row {
+    json args;
+    std::string error;
+  };
+  const std::string prefix = "invalid args for command open_external_url: ";
+  const Row rows[] = {
+      {json::object(), prefix + "missing required key url"},
+      {{{"url", nullptr}}, prefix + "missing required key url"},
+      {{{"href", "https://a.example/"}}, prefix + "missing required key url"},
+      {json::array({"https://a.example/"}), prefix + "missing required key url"},
+      {{{"url", 42}}, prefix + "invalid type for key url: expected a string, got number"},
+      {{{"url", {{"href", "https://a.example/"}}}},
+       prefix + "invalid type for key url: expected a string, got object"},
+      {{{"url", "https://a.example/"}, {"with", true}},
+       prefix + "invalid type for key with: expected a string, got boolean"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.dump());
+    const auto result = run("open_external_url", row.args);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error(), row.error);
+  }
+  EXPECT_TRUE(port.opened.empty());
+}
+
+TEST_F(OpenExternalUrl, PassesTheSystemsFailureOnUnchanged) {
+  port.open_error = Error{"No application is associated with the specified file (os error 1155)"};
+  const auto result = run("open_external_url", {{"url", "tel:+441234"}});
+  ASSERT_TRUE(result.has_value());
+  ASSERT_FALSE(result->has_value());
+  EXPECT_EQ(result->error(),
+            "No application is associated with the specified file (os error 1155)");
+}
+
+TEST_F(OpenExternalUrl, LeavesOtherOperationsToTheBridge) {
+  for (const char* operation : {"open_path", "reveal_item_in_dir", "Open_external_url", ""}) {
+    SCOPED_TRACE(operation);
+    EXPECT_FALSE(run(operation, {{"url", "https://a.example/"}, {"path", "/tmp"}}).has_value());
+  }
+  EXPECT_TRUE(port.opened.empty());
+}
+
+TEST(UrlScope, DenialsWinAndEveryApplicableScopeCounts) {
+  const Scope area{.allow = {{{"url", "https://*"}}},
+                   .deny = {{{"url", "https://blocked.example/*"}}}};
+  const Scope grant{.allow = {{{"url", "tel:*"}}}, .deny = {}};
+  const Scope grant_denying{.allow = {}, .deny = {{{"url", "https://a.example/private*"}}}};
+  const Scope without_pattern{.allow = {{{"scheme", "https"}}}, .deny = {}};
+  struct Row {
+    std::vector<const Scope*> scopes;
+    std::string url;
+    bool admitted;
+  };
+  const Row rows[] = {
+      {{&area}, "https://a.example/", true},
+      {{&area}, "https://blocked.example/x", false},
+      {{&area}, "tel:1", false},
+      {{&area, &grant}, "tel:1", true},
+      {{&grant, &area}, "https://blocked.example/x", false},
+      {{&area, &grant_denying}, "https://a.example/private/1", false},
+      {{&area, &grant_denying}, "https://a.example/public", true},
+      {{&without_pattern}, "https://a.example/", false},
+      {{}, "https://a.example/", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.url + " against " + std::to_string(row.scopes.size()) + " scope(s)");
+    EXPECT_EQ(url_in_scope(row.scopes, {row.url, std::nullopt}), row.admitted);
+  }
+}
+
+TEST(UrlScope, TakesTheGrantsOwnScopesAfterTheAreas) {
+  PermissionSet permissions;
+  permissions.operation_scopes[7] = Scope{.allow = {{{"url", "tel:*"}}}, .deny = {}};
+  Grant scoped, unscoped;
+  scoped.scope_id = 7;
+  Grant dangling;
+  dangling.scope_id = 8;
+  const Scope area;
+  Command command;
+  command.area_scope = &area;
+  command.grants = {&unscoped, &scoped, &dangling};
+  EXPECT_EQ(command_scopes(command, permissions),
+            (std::vector<const Scope*>{&area, &permissions.operation_scopes[7]}));
+}
+
+}  // namespace
+}  // namespace ravelin
