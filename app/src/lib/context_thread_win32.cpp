@@ -23,7 +23,11 @@ Status run_on_context_thread(const std::function<void()>& work) {
   if (!handle)
     return fail("unable to create thread with 8MiB stack: " +
                 std::system_category().message(static_cast<int>(GetLastError())));
-  SetThreadDescription(handle, L"embedded-context");
+  // Thread names exist from Windows 10 1607 on; older systems simply have none.
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  if (auto set = reinterpret_cast<SetDescription>(
+          reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription"))))
+    set(handle, L"embedded-context");
   WaitForSingleObject(handle, INFINITE);
   CloseHandle(handle);
   return {};

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# check_includes_test.sh <check_includes.sh>
+# Runs the include check over a small source tree and compares the lines it flags with the
+# ones that break the rule.
+set -euo pipefail
+check=${1:?usage: check_includes_test.sh <check_includes.sh>}
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+
+# file | its lines (\n between them) | flagged line numbers, empty when the file is clean
+cases=(
+  'config/toolkit.cpp|#include <string>\n#include <gtk/gtk.h>|2'
+  'config/spaced.hpp|#pragma once\n\n#  include "unistd.h"\n# include<sys/stat.h>|3 4'
+  'permissions/case.cpp|#include <Windows.h>\n#include <WebKit2/WebKit2.h>|1 2'
+  'shell/bridge.cpp|#include <wrl/client.h>\n#include <libsoup/soup.h>\n#include <glib.h>|1 2 3'
+  'lib/embedded.cpp|#include <pthread.h>\n#include <dlfcn.h>\n#include <fcntl.h>|1 2 3'
+  'instance/lock_posix_extra.cpp|#include <fcntl.h>|1'
+  'instance/win32/channel.cpp|#include <windows.h>|1'
+  'links/gtk/open.cpp|#include <gio/gio.h>|1'
+  'config/portable.cpp|#include <system_error>\n#include <filesystem>\n#include "shell/window.hpp"\n#include "lib/process.hpp"\n// #include <windows.h>\n#include <thread> // uses sys/ nowhere|'
+  'instance/lock_posix.cpp|#include <fcntl.h>\n#include <sys/file.h>|'
+  'instance/lock_win32.hpp|#include <windows.h>|'
+  'links/open_gtk.cpp|#include <gio/gio.h>|'
+  'shell/gtk/window.cpp|#include <gtk/gtk.h>|'
+  'shell/win32/port.cpp|#include <windows.h>\n#include <shellapi.h>|'
+  'origin/notes.txt|#include <windows.h>|'
+)
+
+expected=()
+for row in "${cases[@]}"; do
+  IFS='|' read -r file text lines <<<"$row"
+  mkdir -p "$tree/$(dirname "$file")"
+  printf '%b\n' "$text" >"$tree/$file"
+  for n in $lines; do expected+=("$tree/$file:$n"); done
+done
+
+failed=0
+status=0
+output=$("$check" "$tree" 2>/dev/null) || status=$?
+if [[ $status -ne 1 ]]; then
+  echo "over a tree with violations: exit status $status, expected 1"
+  failed=1
+fi
+actual=$(cut -d: -f1,2 <<<"$output" | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+if [[ $actual != "$wanted" ]]; then
+  echo "flagged lines differ (- expected, + reported):"
+  diff <(echo "$wanted") <(echo "$actual") | grep '^[<>]' | sed 's/^</-/; s/^>/+/'
+  failed=1
+fi
+
+# A wrong root must not pass as a clean tree.
+status=0
+"$check" "$tree/missing" >/dev/null 2>&1 || status=$?
+if [[ $status -ne 2 ]]; then
+  echo "over a missing folder: exit status $status, expected 2"
+  failed=1
+fi
+exit $failed
