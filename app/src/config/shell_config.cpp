@@ -1,0 +1,111 @@
+#include "config/shell_config.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ravelin {
+
+// Decoded from app/icons/32x32.png at build time.
+extern const std::uint8_t default_window_icon_rgba[WindowIcon::width * WindowIcon::height * 4];
+
+namespace {
+
+// Settings marked "not set" leave the shell's or the web view's own default in force.
+WindowSpec main_window() {
+  return WindowSpec{
+      .label = std::string(main_window_label),
+      .create_at_start = true,
+      .start_page = "index.html",
+      .title = "Ravelin",
+
+      .inner_width = 1200,
+      .inner_height = 800,
+      .min_inner_width = 900,
+      .min_inner_height = 600,
+      .max_inner_width = std::nullopt,
+      .max_inner_height = std::nullopt,
+      .x = std::nullopt,
+      .y = std::nullopt,
+      .centred = true,
+      .keep_inside_display = std::nullopt,
+
+      .resizable = true,
+      .maximizable = true,
+      .minimizable = true,
+      .closable = true,
+      .decorated = true,
+      .visible = true,
+      .focus_on_create = true,
+      .focusable = true,
+      .maximized = false,
+      .fullscreen = false,
+      .transparent = false,
+      .shadow = true,
+      .always_on_top = false,
+      .always_on_bottom = false,
+      .skip_taskbar = false,
+      .capture_protected = false,
+      .on_all_desktops = false,
+      .theme = std::nullopt,
+      .background_colour = std::nullopt,
+      .window_class_name = std::nullopt,
+      .parent = std::nullopt,
+      .window_effects = std::nullopt,
+
+      .file_drop_events = true,
+      .zoom_hotkeys = false,
+      .user_agent = std::nullopt,
+      .private_browsing = false,
+      .data_folder = std::nullopt,
+      .browser_arguments = std::nullopt,
+      .proxy = std::nullopt,
+      .browser_extensions = false,
+      .secure_local_scheme = false,
+      .dev_tools = std::nullopt,
+      .scripts_disabled = false,
+      .autofill = true,
+      .scroll_bar_style = ScrollBarStyle::standard,
+      .background_throttling = std::nullopt,
+  };
+}
+
+SecurityOptions security_options() {
+  return SecurityOptions{
+      .content_policy = std::nullopt,
+      .dev_content_policy = std::nullopt,
+      .keep_policy_as_is = false,
+      .freeze_prototypes = false,
+      .local_file_scheme_enabled = false,
+      .local_file_scheme_paths = {},
+      .isolation = SecurityOptions::Isolation::none,
+      .response_headers = std::nullopt,
+      .inline_grants = {},
+  };
+}
+
+}  // namespace
+
+const WindowSpec* ShellConfig::window(std::string_view label) const {
+  auto it = std::ranges::find(windows, label, &WindowSpec::label);
+  return it == windows.end() ? nullptr : &*it;
+}
+
+ShellConfig make_shell_config() {
+  ShellConfig c;
+  c.product_name = "Ravelin";
+  c.version = "1.1.0";
+  c.semver = parse_semver(c.version).value();  // a fixed version that always parses
+  c.identifier = "com.quillmoor.pos";
+
+  c.windows = {main_window()};
+  c.inject_page_api = true;
+  c.security = security_options();
+  std::memcpy(c.default_window_icon.rgba.data(), default_window_icon_rgba, c.default_window_icon.rgba.size());
+
+  c.content_folder = "../src";
+  c.packaging_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                       "icons/icon.ico"};
+  return c;
+}
+
+}  // namespace ravelin

@@ -1,0 +1,38 @@
+#pragma once
+// The message in which a later launch hands its working directory and command line to
+// the running instance. Builds of different versions talk through it, so its bytes
+// are fixed: UTF-8 text, the working directory, then every argument (program first),
+// joined by "|", followed by one zero byte. Nothing is escaped: an argument holding
+// "|" arrives split.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravelin {
+
+// The data kind that marks a hand-off among the messages the running instance receives.
+inline constexpr std::uint32_t HANDOFF_DATA_KIND = 1542;
+
+struct InstanceHandoff {
+  std::string cwd;
+  std::vector<std::string> args;
+  friend bool operator==(const InstanceHandoff&, const InstanceHandoff&) = default;
+};
+
+// Builds the payload, terminating zero included, from the bytes the system gave: a
+// working directory that is not valid UTF-8 is sent empty; an argument that is not has
+// each invalid sequence replaced by U+FFFD, so a launch is never stopped by its arguments.
+std::string encode_handoff_payload(std::string_view cwd, std::span<const std::string> args);
+
+// Reads a received payload: the bytes up to the first zero byte (never past `payload`),
+// decoded as UTF-8 with U+FFFD for invalid sequences, split at every "|".
+InstanceHandoff decode_handoff_payload(std::string_view payload);
+
+bool is_valid_utf8(std::string_view bytes);
+// The bytes with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view bytes);
+
+}  // namespace ravelin

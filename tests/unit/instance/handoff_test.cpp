@@ -1,0 +1,74 @@
+#include "instance/handoff.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ravelin {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+TEST(HandoffPayload, Encodes) {
+  struct Case {
+    const char* name;
+    std::string cwd;
+    std::vector<std::string> args;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {"working folder and arguments", "C:\\Work", {"app.exe", "--flag", "value"}, "C:\\Work|app.exe|--flag|value\0"s},
+      {"unknown working folder", "", {"app"}, "|app\0"s},
+      {"argument holding the separator, empty argument", "/w", {"app", "a|b", ""}, "/w|app|a|b|\0"s},
+      {"non-ASCII text kept", "/home/zo\xC3\xAB", {"\xF0\x9F\x98\x80"}, "/home/zo\xC3\xAB|\xF0\x9F\x98\x80\0"s},
+      {"working folder not UTF-8: empty", "/tmp/\xFF", {"app"}, "|app\0"s},
+      {"working folder with a surrogate: empty", "/\xED\xA0\x80", {"app"}, "|app\0"s},
+      {"working folder with an overlong form: empty", "/\xC0\xAF", {"app"}, "|app\0"s},
+      {"working folder cut inside a sequence: empty", "/\xE2\x82", {"app"}, "|app\0"s},
+      {"argument not UTF-8: replaced", "/w", {"app", "a\xFF" "b"}, "/w|app|a" + fffd + "b" + "\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(encode_handoff_payload(c.cwd, c.args), c.payload);
+  }
+}
+
+TEST(HandoffPayload, Decodes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    InstanceHandoff expected;
+  };
+  const Case cases[] = {
+      {"working folder and arguments", "C:\\Work|app.exe|--flag|value\0"s,
+       {"C:\\Work", {"app.exe", "--flag", "value"}}},
+      {"empty working folder", "|app\0"s, {"", {"app"}}},
+      {"empty pieces kept", "/w|app||x|\0"s, {"/w", {"app", "", "x", ""}}},
+      {"no separator: no arguments", "/w\0"s, {"/w", {}}},
+      {"stops at the first zero byte", "/w|app\0|ignored\0"s, {"/w", {"app"}}},
+      {"no zero byte: up to the stated length", "/w|app"s, {"/w", {"app"}}},
+      {"empty", ""s, {"", {}}},
+      // Each maximal ill-formed subpart becomes one U+FFFD: C0 and AF are never valid;
+      // ED A0 would be a surrogate; F0 9F 98 is a valid start cut short.
+      {"invalid sequences replaced", "\xC0\xAF|\xED\xA0\x80|\xF0\x9F\x98|ok\0"s,
+       {fffd + fffd, {fffd + fffd + fffd, fffd, "ok"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode_handoff_payload(c.bytes), c.expected);
+  }
+}
+
+TEST(HandoffPayload, NeverReadsPastTheStatedLength) {
+  const std::string buffer = "/w|app|beyond";
+  EXPECT_EQ(decode_handoff_payload(std::string_view(buffer).substr(0, 6)), (InstanceHandoff{"/w", {"app"}}));
+}
+
+TEST(HandoffPayload, ArgumentsHoldingTheSeparatorArriveSplit) {
+  const std::vector<std::string> args = {"app", "a|b", "", "c"};
+  EXPECT_EQ(decode_handoff_payload(encode_handoff_payload("/w", args)),
+            (InstanceHandoff{"/w", {"app", "a", "b", "", "c"}}));
+}
+
+}  // namespace
+}  // namespace ravelin

@@ -1,0 +1,252 @@
+// The Linux channel end to end, in one process: flock locks conflict between separate
+// opens of the file, so two channels here behave like two launches.
+
+#include "instance/instance_channel.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "instance/handoff.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ravelin {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+const std::string id = "test.instance";
+
+// Runs the GLib default main context on a thread, as the first instance's loop does.
+class LoopThread {
+ public:
+  LoopThread() : loop_(g_main_loop_new(nullptr, FALSE)), thread_([this] { g_main_loop_run(loop_); }) {}
+  ~LoopThread() {
+    while (!g_main_loop_is_running(loop_)) std::this_thread::yield();
+    g_main_loop_quit(loop_);
+    thread_.join();
+    g_main_loop_unref(loop_);
+  }
+
+ private:
+  GMainLoop* loop_;
+  std::thread thread_;
+};
+
+// What the first instance received, on its loop thread.
+struct Received {
+  std::mutex mutex;
+  std::vector<std::string> payloads;
+  InstanceChannel::Receiver receiver() {
+    return [this](std::string_view p) {
+      std::lock_guard lock(mutex);
+      payloads.emplace_back(p);
+    };
+  }
+  std::vector<std::string> take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(payloads, {});
+  }
+};
+
+int socket_at(const fs::path& path, bool do_connect) {
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  auto* a = reinterpret_cast<const sockaddr*>(&address);
+  const int rc = do_connect ? connect(s, a, sizeof address) : bind(s, a, sizeof address);
+  if (rc != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+bool can_connect(const fs::path& path) {
+  const int s = socket_at(path, true);
+  if (s >= 0) close(s);
+  return s >= 0;
+}
+
+class InstanceChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  }
+  // Holds the lock as another instance would.
+  int hold_lock() {
+    const int fd = open(lock_file().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
+  }
+  // A socket file that no one listens on, as a killed instance leaves it.
+  void leave_stale_socket() {
+    const int s = socket_at(socket_file(), false);
+    ASSERT_GE(s, 0);
+    close(s);
+    ASSERT_TRUE(fs::exists(socket_file()));
+  }
+  fs::path lock_file() const { return dir.path() / (id + "-sim"); }
+  fs::path socket_file() const { return dir.path() / (id + "-siw"); }
+
+  testing::TempDir dir;
+  Received received;
+};
+
+TEST_F(InstanceChannelTest, LaterLaunchHandsOffToTheRunningInstance) {
+  auto first = make_instance_channel();
+  ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
+  LoopThread loop;
+
+  const std::string payload = encode_handoff_payload("/w", std::vector<std::string>{"app", "--flag"});
+  auto later = make_instance_channel();
+  EXPECT_EQ(later->acquire(id, payload, [](std::string_view) { ADD_FAILURE() << "a later launch received"; }),
+            InstanceRole::handed_off);
+  // The acknowledgement comes after the running instance handled the message.
+  EXPECT_EQ(received.take(), std::vector<std::string>{payload});
+}
+
+TEST_F(InstanceChannelTest, ClosingReleasesTheLockAndRemovesTheSocket) {
+  auto first = make_instance_channel();
+  ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
+  EXPECT_TRUE(fs::exists(socket_file()));
+  first->close();
+  EXPECT_FALSE(fs::exists(socket_file()));
+
+  auto next = make_instance_channel();
+  EXPECT_EQ(next->acquire(id, "", received.receiver()), InstanceRole::first);
+}
+
+TEST_F(InstanceChannelTest, UnreachableRunningInstanceMeansIndependent) {
+  struct Case {
+    const char* name;
+    bool stale_socket;
+  };
+  for (const Case c : {Case{"no socket file", false}, Case{"stale socket file", true}}) {
+    SCOPED_TRACE(c.name);
+    const int lock = hold_lock();
+    if (c.stale_socket) leave_stale_socket();
+    auto later = make_instance_channel();
+    EXPECT_EQ(later->acquire(id, "|app\0"s, received.receiver()), InstanceRole::independent);
+    later->close();
+    close(lock);
+    fs::remove(socket_file());
+  }
+}
+
+TEST_F(InstanceChannelTest, FirstInstanceReplacesAStaleSocket) {
+  leave_stale_socket();
+  ASSERT_FALSE(can_connect(socket_file()));
+  auto first = make_instance_channel();
+  ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
+  EXPECT_TRUE(can_connect(socket_file()));
+}
+
+TEST_F(InstanceChannelTest, SenderGivesUpWhenNoAcknowledgementComes) {
+  // Another instance holds the lock and listens but never answers.
+  const int lock = hold_lock();
+  const int listener = socket_at(socket_file(), false);
+  ASSERT_EQ(listen(listener, 4), 0);
+
+  const auto wait = 300ms;
+  auto later = make_instance_channel(wait);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(later->acquire(id, "|app\0"s, received.receiver()), InstanceRole::handed_off);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, wait);
+  EXPECT_LT(waited, handoff_wait) << "waited " << std::chrono::duration<double>(waited).count() << " s";
+  close(listener);
+  close(lock);
+}
+
+// The bytes on the socket are an interface between builds of the program.
+TEST_F(InstanceChannelTest, WireMessages) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // written one after another, with a pause between
+    std::vector<std::string> delivered;
+  };
+  const Case cases[] = {
+      {"hand-off in pieces", {"\x06\x06\x00\x00\x05\x00"s, "\x00\x00/w|a\0"s}, {"/w|a\0"s}},
+      {"another kind: acknowledged, ignored", {"\x07\x00\x00\x00\x02\x00\x00\x00x\0"s}, {}},
+  };
+  auto first = make_instance_channel();
+  ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
+  LoopThread loop;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int s = socket_at(socket_file(), true);
+    ASSERT_GE(s, 0);
+    const timeval limit{5, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    for (const auto& piece : c.pieces) {
+      ASSERT_EQ(send(s, piece.data(), piece.size(), MSG_NOSIGNAL), static_cast<ssize_t>(piece.size()));
+      std::this_thread::sleep_for(50ms);
+    }
+    char ack = 0;
+    EXPECT_EQ(recv(s, &ack, 1, 0), 1);
+    EXPECT_EQ(ack, 1);
+    close(s);
+    EXPECT_EQ(received.take(), c.delivered);
+  }
+}
+
+// Without $XDG_RUNTIME_DIR the lock and socket live in a per-user folder under the temp
+// folder, which must be this user's and private.
+TEST_F(InstanceChannelTest, FallbackFolderMustBePrivate) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    bool used;
+  };
+  const Case cases[] = {
+      {"created when missing", [](const fs::path&) {}, true},
+      {"existing private folder", [](const fs::path& f) { ASSERT_EQ(mkdir(f.c_str(), 0700), 0); }, true},
+      {"open to others", [](const fs::path& f) {
+         ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(f.c_str(), 0755), 0);
+       }, false},
+      {"a symbolic link", [this](const fs::path& f) {
+         fs::create_directory(dir.path() / "elsewhere");
+         fs::permissions(dir.path() / "elsewhere", fs::perms::owner_all);
+         fs::create_directory_symlink(dir.path() / "elsewhere", f);
+       }, false},
+      {"someone else's", [](const fs::path& f) {
+         if (getuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+         ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
+         ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0);
+       }, false},
+  };
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  const fs::path folder = dir.path() / (id + "-" + std::to_string(getuid()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::remove_all(dir.path() / "elsewhere");
+    c.prepare(folder);
+    auto first = make_instance_channel();
+    EXPECT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
+    EXPECT_EQ(fs::exists(folder / (id + "-siw")), c.used);
+    EXPECT_EQ(fs::exists(folder / (id + "-sim")), c.used);
+    if (c.used) {
+      EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ravelin
