@@ -1,0 +1,234 @@
+#include "geometry/window_tracking.hpp"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "geometry/geometry_file.hpp"
+#include "geometry/replace_file.hpp"
+
+namespace ravelin {
+namespace {
+
+using Aspects = GeometryAspects;
+
+// Coordinates are 32-bit; sums wrap around rather than overflow.
+std::int32_t wrapping_add(std::int32_t a, std::uint32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + b);
+}
+
+// Half-open: a corner on the right or bottom edge belongs to the next display.
+bool contains(const Rect& display, std::int32_t px, std::int32_t py) {
+  const std::int32_t right = wrapping_add(display.x, static_cast<std::uint32_t>(display.width));
+  const std::int32_t bottom = wrapping_add(display.y, static_cast<std::uint32_t>(display.height));
+  return display.x <= px && px < right && display.y <= py && py < bottom;
+}
+
+// Whether a corner of the remembered rectangle lies on the display. A window that
+// covers a display's middle with every corner off it does not count.
+bool has_corner_on(const WindowGeometry& g, const Rect& display) {
+  const std::int32_t right = wrapping_add(g.x, g.width);
+  const std::int32_t bottom = wrapping_add(g.y, g.height);
+  return contains(display, g.x, g.y) || contains(display, right, g.y) ||
+         contains(display, g.x, bottom) || contains(display, right, bottom);
+}
+
+Status show_and_focus(Window& window) {
+  if (auto shown = window.show(); !shown) return shown;
+  return window.set_focus();
+}
+
+// The window goes back to where it was, but only onto a display it would still touch;
+// a maximized window is put back where it was before maximizing, so that un-maximizing
+// brings back its earlier rectangle.
+Status place_on_displays(Window& window, const WindowGeometry& g, const DisplaysQuery& displays) {
+  auto list = displays();
+  if (!list) return std::unexpected(list.error());
+  const Point target = g.maximized ? Point{g.prev_x, g.prev_y} : Point{g.x, g.y};
+  for (const auto& display : *list)
+    if (has_corner_on(g, display.area))
+      if (auto moved = window.set_outer_position(target); !moved) return moved;
+  return {};
+}
+
+Status apply_geometry(Window& window, const WindowGeometry& g, const DisplaysQuery& displays,
+                      GeometryAspects aspects) {
+  const std::array<std::pair<std::uint32_t, std::function<Status()>>, 6> steps{{
+      {Aspects::decorations, [&] { return window.set_decorations(g.decorated); }},
+      {Aspects::position, [&] { return place_on_displays(window, g, displays); }},
+      {Aspects::size, [&] { return window.set_inner_size({g.width, g.height}); }},
+      {Aspects::maximized, [&] { return g.maximized ? window.maximize() : Status{}; }},
+      {Aspects::fullscreen, [&] { return window.set_fullscreen(g.fullscreen); }},
+      {Aspects::visible, [&] { return g.visible ? show_and_focus(window) : Status{}; }},
+  }};
+  for (const auto& [aspect, step] : steps)
+    if (aspects.has(aspect))
+      if (auto done = step(); !done) return done;
+  return {};
+}
+
+// The window's state as a new entry; its previous position is not known.
+Result<WindowGeometry> current_geometry(const Window& window) {
+  WindowGeometry g;
+  auto size = window.inner_size();
+  if (!size) return std::unexpected(size.error());
+  auto position = window.outer_position();
+  if (!position) return std::unexpected(position.error());
+  g.width = size->width;
+  g.height = size->height;
+  g.x = position->x;
+  g.y = position->y;
+
+  struct Flag {
+    Result<bool> (Window::*query)() const;
+    bool WindowGeometry::*field;
+  };
+  constexpr std::array<Flag, 4> flags{{
+      {&Window::is_maximized, &WindowGeometry::maximized},
+      {&Window::is_visible, &WindowGeometry::visible},
+      {&Window::is_decorated, &WindowGeometry::decorated},
+      {&Window::is_fullscreen, &WindowGeometry::fullscreen},
+  }};
+  for (const auto& [query, field] : flags) {
+    auto value = (window.*query)();
+    if (!value) return std::unexpected(value.error());
+    g.*field = *value;
+  }
+  return g;
+}
+
+}  // namespace
+
+Status refresh_geometry(const Window& window, WindowGeometry& g, GeometryAspects aspects) {
+  bool maximized = false;
+  bool minimized = false;
+  if (aspects.has(Aspects::size | Aspects::position | Aspects::maximized)) {
+    auto answer = window.is_maximized();
+    if (!answer) return std::unexpected(answer.error());
+    maximized = *answer;
+  }
+  if (aspects.has(Aspects::size | Aspects::position)) {
+    auto answer = window.is_minimized();
+    if (!answer) return std::unexpected(answer.error());
+    minimized = *answer;
+  }
+  if (aspects.has(Aspects::maximized)) g.maximized = maximized;
+
+  struct Flag {
+    std::uint32_t aspect;
+    Result<bool> (Window::*query)() const;
+    bool WindowGeometry::*field;
+  };
+  constexpr std::array<Flag, 3> flags{{
+      {Aspects::fullscreen, &Window::is_fullscreen, &WindowGeometry::fullscreen},
+      {Aspects::decorations, &Window::is_decorated, &WindowGeometry::decorated},
+      {Aspects::visible, &Window::is_visible, &WindowGeometry::visible},
+  }};
+  for (const auto& [aspect, query, field] : flags) {
+    if (!aspects.has(aspect)) continue;
+    auto value = (window.*query)();
+    if (!value) return std::unexpected(value.error());
+    g.*field = *value;
+  }
+
+  // A maximized or minimized window's rectangle is not the one to come back to.
+  if (maximized || minimized) return {};
+  if (aspects.has(Aspects::size)) {
+    auto size = window.inner_size();
+    if (!size) return std::unexpected(size.error());
+    if (size->width != 0 && size->height != 0) {
+      g.width = size->width;
+      g.height = size->height;
+    }
+  }
+  if (aspects.has(Aspects::position)) {
+    auto position = window.outer_position();
+    if (!position) return std::unexpected(position.error());
+    g.x = position->x;
+    g.y = position->y;
+  }
+  return {};
+}
+
+void GeometryTracker::restore(Window& window, const DisplaysQuery& displays) {
+  std::lock_guard restoring(restore_guard_);
+  table_.with_entries([&](GeometryEntries& entries) {
+    auto entry = entries.find(window.label());
+    if (entry != entries.end() && entry->second != default_window_geometry) {
+      (void)apply_geometry(window, entry->second, displays, aspects_);
+      return;
+    }
+    auto current = current_geometry(window);
+    if (!current) return;
+    entries.insert_or_assign(window.label(), *current);
+    if (aspects_.has(Aspects::visible)) (void)show_and_focus(window);
+  });
+}
+
+void GeometryTracker::record(const Window& window, const WindowEvent& event) {
+  const auto update_entry = [&](auto&& change) {
+    table_.with_entries([&](GeometryEntries& entries) {
+      if (auto entry = entries.find(window.label()); entry != entries.end()) change(entry->second);
+    });
+  };
+  switch (event.kind) {
+    case WindowEventKind::resized: {
+      if (restore_guard_.restoring()) return;
+      const bool maximized = window.is_maximized().value_or(false);
+      const bool minimized = window.is_minimized().value_or(false);
+      if (maximized || minimized) return;
+      update_entry([&](WindowGeometry& g) {
+        g.width = event.size.width;
+        g.height = event.size.height;
+      });
+      return;
+    }
+    case WindowEventKind::moved:
+      // Moves of a maximized window are recorded too: the position before maximizing
+      // then lives on in prev_x/prev_y.
+      if (restore_guard_.restoring()) return;
+      if (window.is_minimized().value_or(false)) return;
+      update_entry([&](WindowGeometry& g) {
+        g.prev_x = g.x;
+        g.prev_y = g.y;
+        g.x = event.position.x;
+        g.y = event.position.y;
+      });
+      return;
+    case WindowEventKind::close_requested:
+      update_entry([&](WindowGeometry& g) { (void)refresh_geometry(window, g, aspects_); });
+      return;
+    default:
+      return;
+  }
+}
+
+Status GeometryTracker::save(const std::filesystem::path& folder, std::string_view file_name,
+                             std::span<const std::shared_ptr<Window>> open_windows) {
+  return table_.with_entries([&](GeometryEntries& entries) -> Status {
+    for (const auto& window : open_windows) {
+      auto entry = entries.find(window->label());
+      if (entry == entries.end()) continue;
+      if (auto refreshed = refresh_geometry(*window, entry->second, aspects_); !refreshed)
+        return refreshed;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail("cannot create the geometry folder: " + error.message());
+    return replace_file(folder / std::filesystem::path(file_name), format_geometry(entries));
+  });
+}
+
+void track_window(const std::shared_ptr<GeometryTracker>& tracker, Window& window,
+                  const DisplaysQuery& displays) {
+  tracker->restore(window, displays);
+  tracker->table().with_entries(
+      [&](GeometryEntries& entries) { entries.try_emplace(window.label()); });
+  // The window owns its listeners, so it outlives every call that reaches this one.
+  window.add_listener(
+      [tracker, &window](const WindowEvent& event) { tracker->record(window, event); });
+}
+
+}  // namespace ravelin
