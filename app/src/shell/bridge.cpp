@@ -34,7 +34,7 @@ std::optional<std::string> string_arg(const nlohmann::json& args, const char* na
 }
 
 std::string missing_arg(const Command& c, const char* name) {
-  return "invalid args for command " + c.name + ": missing required key " + name;
+  return "invalid args for command " + c.operation + ": missing required key " + name;
 }
 
 }  // namespace
@@ -167,25 +167,28 @@ void Bridge::add_builtin_areas() {
   });
 
   add_area("window", [this](const Command& c) -> std::optional<CommandResult> {
+    using Query = CommandResult (*)(const Window&);
+    static const std::map<std::string_view, Query> queries{
+        {"inner_size", [](const Window& w) { return answer(w.inner_size()); }},
+        {"outer_size", [](const Window& w) { return answer(w.outer_size()); }},
+        {"inner_position", [](const Window& w) { return answer(w.inner_position()); }},
+        {"outer_position", [](const Window& w) { return answer(w.outer_position()); }},
+        {"scale_factor", [](const Window& w) { return answer(w.scale_factor()); }},
+        {"is_fullscreen", [](const Window& w) { return answer(w.is_fullscreen()); }},
+        {"is_minimized", [](const Window& w) { return answer(w.is_minimized()); }},
+        {"is_maximized", [](const Window& w) { return answer(w.is_maximized()); }},
+        {"is_focused", [](const Window& w) { return answer(w.is_focused()); }},
+        {"is_decorated", [](const Window& w) { return answer(w.is_decorated()); }},
+        {"is_resizable", [](const Window& w) { return answer(w.is_resizable()); }},
+        {"is_visible", [](const Window& w) { return answer(w.is_visible()); }},
+        {"title", [](const Window& w) { return answer(w.title()); }},
+    };
     const std::string label = string_arg(c.args, "label").value_or(c.window_label);
     return app_.on_loop([&]() -> std::optional<CommandResult> {
       auto w = app_.window(label);
       if (!w) return std::unexpected("window not found: " + label);
-      const auto& op = c.operation;
-      if (op == "inner_size") return answer(w->inner_size());
-      if (op == "outer_size") return answer(w->outer_size());
-      if (op == "inner_position") return answer(w->inner_position());
-      if (op == "outer_position") return answer(w->outer_position());
-      if (op == "scale_factor") return answer(w->scale_factor());
-      if (op == "is_fullscreen") return answer(w->is_fullscreen());
-      if (op == "is_minimized") return answer(w->is_minimized());
-      if (op == "is_maximized") return answer(w->is_maximized());
-      if (op == "is_focused") return answer(w->is_focused());
-      if (op == "is_decorated") return answer(w->is_decorated());
-      if (op == "is_resizable") return answer(w->is_resizable());
-      if (op == "is_visible") return answer(w->is_visible());
-      if (op == "title") return answer(w->title());
-      if (op == "toggle_maximize") {
+      if (auto q = queries.find(c.operation); q != queries.end()) return q->second(*w);
+      if (c.operation == "toggle_maximize") {
         auto maximized = w->is_maximized();
         if (!maximized) return std::unexpected(maximized.error().message);
         auto done = *maximized ? w->unmaximize() : w->maximize();

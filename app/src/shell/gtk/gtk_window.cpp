@@ -245,6 +245,9 @@ Status GtkWindowImpl::set_inner_size(Size size) {
   return command([&] {
     gtk_window_resize(GTK_WINDOW(window_), std::max(1, logical(size.width, scale())),
                       std::max(1, logical(size.height, scale())));
+    // GTK applies a resize at its next layout pass, while maximize acts at once: settle
+    // the size now, so that a later maximize keeps it as the size to come back to.
+    gtk_container_check_resize(GTK_CONTAINER(window_));
   });
 }
 
