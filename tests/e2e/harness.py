@@ -1,0 +1,390 @@
+"""Runs the real program the way a user's session would, but sealed off.
+
+Each Session gets its own temporary home and XDG folders, its own network namespace (a
+private loopback, so the program's fixed service ports never clash with another run and
+nothing reaches the real network), its own Xvfb display with openbox as the window
+manager, and kills every process it started, with their children, when it ends.
+"""
+
+import contextlib
+import ctypes
+import fcntl
+import json
+import os
+import pathlib
+import random
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from urllib.parse import parse_qs, urlsplit
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SERVICE_SCRIPT = ROOT / "script" / "service" / "ravelin_service.py"
+PROGRAM = pathlib.Path(os.environ.get("RAVELIN_BINARY", ROOT / "build" / "app" / "ravelin"))
+PRIMARY = "127.0.0.1:47801"
+FALLBACK = "127.0.0.1:47802"
+SCREEN = (1600, 1000)
+TITLE = "Ravelin"
+IDENTIFIER = "com.quillmoor.pos"
+
+CLONE_NEWNET = 0x40000000
+
+
+def wait_until(what, probe, timeout, describe=None, interval=0.1):
+    """Polls probe() until it returns something truthy, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            state = f"; last seen: {describe()}" if describe else ""
+            raise AssertionError(f"no {what} within {timeout:g} s{state}")
+        time.sleep(interval)
+
+
+def enter_private_network():
+    """Moves this process (and so every child it starts later) into a fresh network
+    namespace whose loopback is up. Calling it again gives a fresh one again."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(CLONE_NEWNET) != 0:
+        raise unittest.SkipTest(
+            f"cannot make a private network namespace ({os.strerror(ctypes.get_errno())}); "
+            "these tests run as root")
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+
+
+def _children():
+    """Maps each running process id to the ids of its children."""
+    children = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        parent = int(stat.rpartition(")")[2].split()[1])
+        children.setdefault(parent, []).append(int(entry.name))
+    return children
+
+
+def descendants(pid):
+    children, found, queue = _children(), [], [pid]
+    while queue:
+        for child in children.get(queue.pop(), []):
+            found.append(child)
+            queue.append(child)
+    return found
+
+
+def _signal_all(pids, signum):
+    for pid in pids:
+        try:
+            os.kill(pid, signum)
+        except ProcessLookupError:
+            pass
+
+
+def stop_process(popen, grace=3.0):
+    """Ends a started process and everything below it: SIGTERM, then SIGKILL."""
+    tree = [popen.pid] + descendants(popen.pid)
+    _signal_all(tree, signal.SIGTERM)
+    deadline = time.monotonic() + grace
+    while time.monotonic() < deadline and any(pathlib.Path(f"/proc/{p}").exists() for p in tree):
+        popen.poll()
+        time.sleep(0.05)
+    _signal_all(tree + descendants(popen.pid), signal.SIGKILL)
+    try:
+        popen.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+class Screenshot:
+    """The whole screen as RGB bytes."""
+
+    def __init__(self, ppm):
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+        if not header:
+            raise ValueError(f"not an 8-bit PPM: {ppm[:20]!r}")
+        self.width, self.height = int(header.group(1)), int(header.group(2))
+        self.pixels = ppm[header.end():]
+
+    def region_of(self, colour):
+        """The bounding box (left, top, right, bottom) and count of pixels of exactly
+        this colour (a filled area is drawn without blending inside its edges)."""
+        left, top, right, bottom, count = self.width, self.height, -1, -1, 0
+        for match in re.finditer(re.escape(bytes(colour)), self.pixels):
+            if match.start() % 3:
+                continue
+            y, x = divmod(match.start() // 3, self.width)
+            left, right = min(left, x), max(right, x)
+            top, bottom = min(top, y), max(bottom, y)
+            count += 1
+        return (left, top, right, bottom), count
+
+
+class Service:
+    """The substitute service, inside the session's network namespace."""
+
+    def __init__(self, session, listeners, next_path=None):
+        self._session = session
+        self.log_path = session.dir / f"service-{len(session.services)}.jsonl"
+        self.log_path.touch()
+        args = [str(SERVICE_SCRIPT), "--log", str(self.log_path)]
+        if next_path:
+            args += ["--next", next_path]
+        out = session.dir / f"service-{len(session.services)}.out"
+        self.process = session.start([sys.executable, *args, *listeners], stdout=out)
+        wait_until("ready line from the service",
+                   lambda: "ready" in out.read_text().split() or self.process.poll() is not None,
+                   10)
+        if self.process.poll() is not None:
+            raise AssertionError(f"service failed to start: {out.read_text()}"
+                                 f"{session.stderr_of(self.process)}")
+
+    def requests(self):
+        lines = self.log_path.read_text().splitlines()
+        return [json.loads(line) for line in lines if line.endswith("}")]
+
+    def summary(self):
+        return [(r["server"], r["method"], r["path"]) for r in self.requests()]
+
+    def wait_for(self, what, match, timeout=20):
+        """The first logged request for which match(request) holds."""
+        return wait_until(what, lambda: next((r for r in self.requests() if match(r)), None),
+                          timeout, lambda: f"{self.summary()}{self._session.program_states()}")
+
+    def wait_for_page(self, path="/today", server=None, timeout=20):
+        """The beacon that a page of the service sends once it is shown."""
+        def shown(request):
+            target = urlsplit(request["path"])
+            return (target.path == "/loaded" and parse_qs(target.query).get("path") == [path] and
+                    (server is None or request["server"] == server))
+        return self.wait_for(f"{path} page shown" + (f" from {server}" if server else ""),
+                             shown, timeout)
+
+    def wait_for_report(self, kind, match=lambda body: True, timeout=20):
+        return self.wait_for(f"{kind!r} report", lambda r: r["method"] == "POST" and isinstance(
+            r.get("body"), dict) and r["body"].get("kind") == kind and match(r["body"]), timeout)["body"]
+
+
+class Program:
+    def __init__(self, session, binary):
+        self.session = session
+        self.started = time.time()
+        self.process = session.start([str(binary)],
+                                     stdout=session.dir / f"program-{len(session.programs)}.out")
+        session.programs.append(self)
+
+    def window(self, timeout=20):
+        """The id of the program's main window, once it is mapped."""
+        return wait_until(f"{TITLE!r} window", lambda: next(
+            (w for w, title in self.session.windows() if title == TITLE), None), timeout,
+            self.session.windows)
+
+    def close(self, timeout=15):
+        """Closes the window as a user would and returns the exit status."""
+        self.session.x(["wmctrl", "-c", TITLE])
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"program still running {timeout} s after its window was "
+                                 f"asked to close; {self.session.stderr_of(self.process)}")
+
+
+class Session:
+    """One sealed-off desktop session, used as a context manager: leaving it ends every
+    process it started and removes its folders."""
+
+    def __init__(self):
+        self._cleanups = contextlib.ExitStack()
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="ravelin-e2e-"))
+        self._cleanups.callback(shutil.rmtree, self.dir, ignore_errors=True)
+        self.services = []
+        self.programs = []
+        self._logs = {}
+        self.home = self.dir / "home"
+        self.config = self.dir / "config"
+        self.data = self.dir / "data"
+        self.cache = self.dir / "cache"
+        self.runtime = self.dir / "runtime"
+        for folder in (self.home, self.config, self.data, self.cache, self.runtime):
+            folder.mkdir(mode=0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.config),
+            "XDG_DATA_HOME": str(self.data),
+            "XDG_CACHE_HOME": str(self.cache),
+            "XDG_RUNTIME_DIR": str(self.runtime),
+            "LANG": "C.UTF-8",
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+        }
+        try:
+            enter_private_network()
+            self.env["DISPLAY"] = self._start_display()
+            self.start(["openbox", "--sm-disable"], stdout=self.dir / "openbox.out")
+            wait_until("window manager",
+                       lambda: self.x(["wmctrl", "-m"], check=False).returncode == 0, 10)
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        self._cleanups.close()
+
+    @property
+    def state_file(self):
+        return self.config / IDENTIFIER / ".window-state.json"
+
+    def start(self, argv, stdout=None):
+        """Starts a process in this session; it is ended (with its children) at cleanup."""
+        out = open(stdout or os.devnull, "wb")
+        err_path = (stdout.with_suffix(".err") if stdout else self.dir / f"{len(self._logs)}.err")
+        err = open(err_path, "wb")
+        try:
+            process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=err, start_new_session=True,
+                                       cwd=self.home)
+        finally:
+            out.close()
+            err.close()
+        self._logs[process.pid] = err_path
+        self._cleanups.callback(stop_process, process)
+        return process
+
+    def stderr_of(self, process):
+        text = self._logs[process.pid].read_text(errors="replace")
+        return f"stderr of {process.args[0]}:\n{text[-3000:]}" if text else ""
+
+    def _start_display(self):
+        """Starts Xvfb on a display number of its own and returns the DISPLAY value.
+
+        The web view's sandboxed web process reaches the X server through the path socket
+        /tmp/.X11-unix/X<n>, which every network namespace shares, and this Xvfb takes no
+        lock file: so each session claims its number with a lock of its own that lasts as
+        long as this process holds it, and skips numbers whose socket exists."""
+        claims = pathlib.Path(tempfile.gettempdir()) / "ravelin-e2e-displays"
+        claims.mkdir(exist_ok=True)
+        for number in random.sample(range(100, 1000), 50):
+            claim = open(claims / str(number), "w")
+            try:
+                fcntl.flock(claim, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                claim.close()
+                continue
+            if pathlib.Path(f"/tmp/.X11-unix/X{number}").exists():
+                claim.close()
+                continue
+            self._cleanups.callback(claim.close)
+            break
+        else:
+            raise AssertionError("no free X display number")
+
+        read_end, write_end = os.pipe()
+        try:
+            width, height = SCREEN
+            with open(self.dir / "xvfb.err", "wb") as err:
+                process = subprocess.Popen(
+                    ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                     f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+                    pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=err, start_new_session=True)
+            self._cleanups.callback(stop_process, process)
+            os.close(write_end)
+            write_end = None
+            # Xvfb writes the number and the newline apart, and ends if it cannot write
+            # the newline, so the pipe is read to the end of the line.
+            written, deadline = b"", time.monotonic() + 15
+            while not written.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    raise AssertionError(f"Xvfb did not start: {(self.dir / 'xvfb.err').read_text()}")
+                written += chunk
+            return f":{number}"
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def start_service(self, *listeners, next_path=None):
+        service = Service(self, listeners or (PRIMARY, FALLBACK), next_path)
+        self.services.append(service)
+        return service
+
+    def start_program(self, binary=PROGRAM):
+        return Program(self, binary)
+
+    # X queries; each is a short-lived tool run against this session's display.
+
+    def x(self, argv, check=True):
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=10)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{' '.join(argv)} failed ({result.returncode}): {result.stderr}"
+                                 f"{self.program_states()}")
+        return result
+
+    def program_states(self):
+        """Whether each started program still runs, and what it wrote to stderr."""
+        text = ""
+        for program in self.programs:
+            status = program.process.poll()
+            state = "running" if status is None else f"ended with status {status}"
+            text += f"\n{program.process.args[0]} {state}; {self.stderr_of(program.process)}"
+        return text
+
+    def windows(self):
+        """The managed top-level windows as (id, title)."""
+        lines = self.x(["wmctrl", "-l"], check=False).stdout.splitlines()
+        found = []
+        for line in lines:
+            parts = line.split(None, 3)
+            found.append((parts[0], parts[3] if len(parts) > 3 else ""))
+        return found
+
+    def net_wm_state(self, window):
+        text = self.x(["xprop", "-id", window, "_NET_WM_STATE"]).stdout
+        return set(re.findall(r"_NET_WM_STATE_\w+", text.partition("=")[2]))
+
+    def client_area(self, window):
+        """The content area's top-left corner on the screen and its size: (x, y, w, h)."""
+        info = self.x(["xwininfo", "-id", window]).stdout
+        return tuple(int(re.search(rf"{label}:\s*(-?\d+)", info).group(1)) for label in
+                     ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def geometry(self, window):
+        """Content size and the outer frame's top-left corner: (width, height, x, y)."""
+        x, y, width, height = self.client_area(window)
+        extents = self.x(["xprop", "-id", window, "_NET_FRAME_EXTENTS"]).stdout
+        numbers = [int(n) for n in re.findall(r"\d+", extents.partition("=")[2])] or [0, 0, 0, 0]
+        left, _right, top, _bottom = numbers
+        return width, height, x - left, y - top
+
+    def screenshot(self):
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                             capture_output=True, check=True, timeout=20).stdout
+        return Screenshot(ppm)
+
+    def click(self, x, y):
+        self.x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+
+    def click_in(self, window, fx, fy):
+        """Clicks at a fraction (fx, fy) of the window's content area."""
+        x, y, width, height = self.client_area(window)
+        self.click(x + int(width * fx), y + int(height * fy))

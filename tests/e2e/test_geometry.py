@@ -1,0 +1,118 @@
+"""Window geometry memory: what the window comes up as, given the file found at start, and
+the file written when the window is closed."""
+
+import json
+import unittest
+from dataclasses import dataclass, field
+
+from harness import SCREEN, Session, wait_until
+
+KEYS = ["width", "height", "x", "y", "prev_x", "prev_y",
+        "maximized", "visible", "decorated", "fullscreen"]
+MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+CENTRED = "centred"  # where a new 1200 x 800 window is placed
+
+
+def state_file_text(**members):
+    entry = dict(width=1200, height=800, x=0, y=0, prev_x=0, prev_y=0,
+                 maximized=False, visible=True, decorated=True, fullscreen=False)
+    entry.update(members)
+    return json.dumps({"main": entry}, indent=2)
+
+
+def is_centred(corner):
+    # The frame's top-left corner; the program may count the frame in or not, so allow
+    # for a border and a title bar.
+    x, y = corner
+    return abs(x - (SCREEN[0] - 1200) // 2) <= 2 and 0 <= (SCREEN[1] - 800) // 2 - y <= 12
+
+
+@dataclass
+class Case:
+    name: str
+    found: str | None            # the geometry file at start; None: there is none
+    shown: tuple                 # content size and frame corner at start (corner may be CENTRED)
+    maximized: bool = False      # comes up maximized
+    unmaximized: tuple | None = None   # rectangle after the user un-maximizes it
+    maximize: bool = False       # the user maximizes it before closing
+    saved: dict = field(default_factory=dict)  # members of the entry written at close
+
+
+REMEMBERED = dict(width=1000, height=640, x=120, y=90)
+NEW_WINDOW_SAVED = dict(width=1200, height=800, x=CENTRED, y=CENTRED, maximized=False)
+
+CASES = [
+    Case("first start", None, (1200, 800, CENTRED), saved=NEW_WINDOW_SAVED),
+    Case("remembered rectangle", state_file_text(**REMEMBERED), (1000, 640, (120, 90)),
+         saved=dict(REMEMBERED, maximized=False)),
+    Case("rectangle off every display: size applied, placement kept",
+         state_file_text(width=1000, height=640, x=5000, y=4000), (1000, 640, CENTRED),
+         saved=dict(width=1000, height=640, x=CENTRED, y=CENTRED)),
+    Case("damaged file is ignored", '{"main": {"width": 1000, "height": ', (1200, 800, CENTRED),
+         saved=NEW_WINDOW_SAVED),
+    Case("negative width rejects the file", state_file_text(width=-1, x=120, y=90),
+         (1200, 800, CENTRED), saved=NEW_WINDOW_SAVED),
+    Case("remembered maximized window", state_file_text(
+        width=1000, height=640, x=0, y=0, prev_x=120, prev_y=90, maximized=True),
+        (None, None, None), maximized=True, unmaximized=(1000, 640, (120, 90)),
+        saved=dict(REMEMBERED, maximized=False)),
+    Case("closed while maximized", None, (1200, 800, CENTRED), maximize=True,
+         saved=dict(width=1200, height=800, x=0, y=0, prev_x=CENTRED, prev_y=CENTRED,
+                    maximized=True)),
+]
+
+
+def matches(observed, expected):
+    """observed (w, h, corner) against expected, where None matches anything."""
+    width, height, corner = expected
+    return ((width is None or observed[0] == width) and (height is None or observed[1] == height) and
+            (corner is None or (is_centred(observed[2]) if corner == CENTRED else observed[2] == corner)))
+
+
+class GeometryTest(unittest.TestCase):
+    def test_restore_and_save(self):
+        for case in CASES:
+            with self.subTest(case.name), Session() as session:
+                if case.found is not None:
+                    session.state_file.parent.mkdir(parents=True)
+                    session.state_file.write_text(case.found)
+                program = session.start_program()
+                window = program.window()
+
+                def observe():
+                    width, height, x, y = session.geometry(window)
+                    return (width, height, (x, y)), MAXIMIZED <= session.net_wm_state(window)
+
+                def settled(expected, maximized):
+                    rect, is_max = observe()
+                    return is_max == maximized and matches(rect, expected)
+
+                wait_until(f"window {case.shown}, maximized {case.maximized}",
+                           lambda: settled(case.shown, case.maximized), 10, observe)
+                placed = observe()[0][2]
+                if case.unmaximized:
+                    session.x(["wmctrl", "-i", "-r", window, "-b", "remove,maximized_vert,maximized_horz"])
+                    wait_until(f"un-maximized window {case.unmaximized}",
+                               lambda: settled(case.unmaximized, False), 10, observe)
+                if case.maximize:
+                    session.x(["wmctrl", "-i", "-r", window, "-b", "add,maximized_vert,maximized_horz"])
+                    wait_until("maximized window", lambda: observe()[1], 10, observe)
+                self.assertEqual(program.close(), 0, session.stderr_of(program.process))
+
+                self.assertTrue(session.state_file.exists(), "no geometry file written at close")
+                text = session.state_file.read_text()
+                try:
+                    written = json.loads(text)
+                except ValueError:
+                    self.fail(f"geometry file is not JSON: {text!r}")
+                self.assertEqual(list(written), ["main"], text)
+                self.assertEqual(list(written["main"]), KEYS, text)
+                self.assertEqual(text, json.dumps(written, indent=2), "layout differs")
+                expected = dict(written["main"], visible=True, decorated=True, fullscreen=False)
+                for key, value in case.saved.items():
+                    expected[key] = placed[key in ("y", "prev_y")] if value == CENTRED else value
+                self.assertEqual(written["main"], expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
