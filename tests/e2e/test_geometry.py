@@ -2,6 +2,7 @@
 the file written when the window is closed."""
 
 import json
+import time
 import unittest
 from dataclasses import dataclass, field
 
@@ -90,6 +91,9 @@ class GeometryTest(unittest.TestCase):
                 wait_until(f"window {case.shown}, maximized {case.maximized}",
                            lambda: settled(case.shown, case.maximized), 10, observe)
                 placed = observe()[0][2]
+                # The program takes the window's coming up, and each move, as done once
+                # the window has been still for a moment; act as a user would, after it.
+                time.sleep(0.5)
                 if case.unmaximized:
                     session.x(["wmctrl", "-i", "-r", window, "-b", "remove,maximized_vert,maximized_horz"])
                     wait_until(f"un-maximized window {case.unmaximized}",
@@ -97,6 +101,7 @@ class GeometryTest(unittest.TestCase):
                 if case.maximize:
                     session.x(["wmctrl", "-i", "-r", window, "-b", "add,maximized_vert,maximized_horz"])
                     wait_until("maximized window", lambda: observe()[1], 10, observe)
+                    time.sleep(0.5)
                 self.assertEqual(program.close(), 0, session.stderr_of(program.process))
 
                 self.assertTrue(session.state_file.exists(), "no geometry file written at close")

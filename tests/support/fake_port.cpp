@@ -198,6 +198,7 @@ Result<std::shared_ptr<Window>> FakePort::create_window(const WindowSpec& spec, 
                                                         WebViewSetup setup) {
   if (create_window_error) return std::unexpected(*create_window_error);
   auto w = std::make_shared<FakeWindow>(spec.label, spec);
+  w->visible = false;  // a port creates every window hidden
   created.push_back(w);
   setups.push_back(std::move(setup));
   return w;

@@ -143,6 +143,9 @@ Status App::create_window(const WindowSpec& spec) {
     if (last) port_.quit_loop(0);
   });
   for (auto& plugin : plugins_) plugin->on_window_created(*this, window);
+  // A plug-in may have shown and focused it already; what is left is best effort.
+  if (spec.visible && !window->is_visible().value_or(true)) (void)window->show();
+  if (spec.visible && spec.focus_on_create && !window->is_focused().value_or(true)) (void)window->set_focus();
   return {};
 }
 

@@ -71,7 +71,9 @@ class Port {
   virtual bool on_loop_thread() const = 0;
 
   // Creates a window and its web view from the definition, centred as it asks, and
-  // starts loading setup.start_url.
+  // starts loading setup.start_url. The window is created hidden: the shell shows it
+  // once the plug-ins have seen it, so a remembered geometry is in place before the
+  // user sees the window.
   virtual Result<std::shared_ptr<Window>> create_window(const WindowSpec& spec,
                                                         const WindowIcon& icon,
                                                         WebViewSetup setup) = 0;

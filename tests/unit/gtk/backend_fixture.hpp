@@ -87,6 +87,9 @@ class BackendTest : public ::testing::Test {
     ASSERT_TRUE(created) << created.error().message;
     window = std::dynamic_pointer_cast<GtkWindowImpl>(*created);
     window->add_listener([this](const WindowEvent& event) { events.push_back(event); });
+    // Windows are created hidden; the shell shows them, as here.
+    ASSERT_TRUE(window->show());
+    ASSERT_TRUE(window->set_focus());
     g_signal_connect(view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
                        if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;

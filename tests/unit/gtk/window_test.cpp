@@ -25,8 +25,12 @@ TEST_F(WindowTest, OpensCentredOnThePrimaryDisplayInPhysicalPixels) {
   // 320 x 240 logical is 640 x 480 physical at scale 2; the frame's corner goes to the
   // centre of the work area as if the window had no frame.
   const Point centred{(desktop_width - 640) / 2, (desktop_height - 480) / 2};
-  ASSERT_TRUE(spin_until([&] { return saw_move_to(centred); }))
+  ASSERT_TRUE(spin_until([&] { return window->outer_position().value_or(Point{}) == centred; }))
       << "last position: " << ::testing::PrintToString(window->outer_position().value_or(Point{}));
+  spin_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const WindowEvent& e) {
+    return e.kind == WindowEventKind::moved || e.kind == WindowEventKind::resized;
+  })) << "the window coming up was reported as a move or resize of the user's";
   EXPECT_EQ(window->inner_size().value_or(Size{}), (Size{640, 480}));
   EXPECT_EQ(window->outer_position().value_or(Point{}), centred);
   EXPECT_EQ(window->scale_factor().value_or(0), desktop_scale);
@@ -61,10 +65,26 @@ TEST_F(WindowTest, ResizesAreReportedAndStopAtTheMinimumSize) {
     ASSERT_TRUE(window->set_inner_size(c.asked));
     EXPECT_TRUE(spin_until([&] { return window->inner_size().value_or(Size{}) == c.got; }))
         << "inner size: " << ::testing::PrintToString(window->inner_size().value_or(Size{}));
-    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const WindowEvent& e) {
-      return e.kind == WindowEventKind::resized && e.size == c.got;
-    }));
+    EXPECT_TRUE(spin_until([&] {
+      return std::any_of(events.begin(), events.end(), [&](const WindowEvent& e) {
+        return e.kind == WindowEventKind::resized && e.size == c.got;
+      });
+    })) << "the resize was not reported";
   }
+}
+
+TEST_F(WindowTest, AMaximizeIsReportedAsOneSettledMove) {
+  open();
+  spin_for(std::chrono::milliseconds(300));
+  events.clear();
+  ASSERT_TRUE(window->maximize());
+  ASSERT_TRUE(spin_until([&] { return window->is_maximized().value_or(false); }));
+  spin_for(std::chrono::milliseconds(400));
+  std::vector<Point> moves;
+  for (const auto& e : events)
+    if (e.kind == WindowEventKind::moved) moves.push_back(e.position);
+  ASSERT_EQ(moves.size(), 1u) << ::testing::PrintToString(moves);
+  EXPECT_EQ(moves[0], window->outer_position().value_or(Point{-1, -1}));
 }
 
 TEST_F(WindowTest, StatesFollowTheWindowManager) {

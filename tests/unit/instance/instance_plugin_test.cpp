@@ -78,7 +78,9 @@ TEST(InstancePlugin, HandOffBringsMainToTheFrontAndExitClosesTheChannel) {
   auto script = std::make_shared<ChannelScript>();
   port.after_ready = [&script](FakePort& p) {
     auto main = p.window("main");
+    main->log.clear();  // the shell showed it at creation
     main->minimized = true;
+    main->focused = false;
     script->receiver("/w|ravelin|file.txt\0"s);
     EXPECT_EQ(main->log, (std::vector<std::string>{"unminimize", "set_focus"}));
     EXPECT_EQ(script->closes, 0);
@@ -95,7 +97,8 @@ TEST(InstancePlugin, HandOffBeforeMainExistsDoesNothing) {
   script->deliver_at_once = "/w|ravelin\0"s;
   EXPECT_EQ(run_app(port, script), 0);
   ASSERT_EQ(port.created.size(), 1u);
-  EXPECT_TRUE(port.created[0]->log.empty());
+  EXPECT_EQ(port.created[0]->log, (std::vector<std::string>{"show", "set_focus"}))
+      << "only the shell's own showing at creation";
 }
 
 }  // namespace

@@ -89,21 +89,19 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(const WindowSpec& s
 
   std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(spec.label, widget, std::move(web_view)));
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), self.get());
+  g_signal_connect(widget, "map-event", G_CALLBACK(on_map), self.get());
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), self.get());
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), self.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), self.get());
 
   gtk_widget_realize(widget);
-  if (spec.visible) {
-    gtk_widget_show(widget);
-    if (spec.focus_on_create) gtk_window_present_with_time(window, focus_timestamp(widget));
-  }
   return self;
 }
 
 GtkWindowImpl::~GtkWindowImpl() { close_quietly(); }
 
 void GtkWindowImpl::close_quietly() {
+  if (settle_source_) g_source_remove(std::exchange(settle_source_, 0u));
   if (!window_) return;
   GtkWidget* window = std::exchange(window_, nullptr);
   g_signal_handlers_disconnect_by_data(window, this);
@@ -119,25 +117,54 @@ void GtkWindowImpl::notify(const WindowEvent& event) {
   for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i](event);
 }
 
-gboolean GtkWindowImpl::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
-  auto& self = *static_cast<GtkWindowImpl*>(data);
-  const int s = self.scale();
-  // The configure event gives the content area's corner; the outer position is the
-  // frame's corner, as the position queries and commands use it.
-  int x = 0, y = 0;
-  gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-  const Point position{x * s, y * s};
-  const Size size{static_cast<std::uint32_t>(event->width * s), static_cast<std::uint32_t>(event->height * s)};
-  auto keep = self.shared_from_this();
-  if (self.last_position_ != position) {
-    self.last_position_ = position;
-    self.notify({WindowEventKind::moved, position, {}});
-  }
-  if (self.last_size_ != size) {
-    self.last_size_ = size;
-    self.notify({WindowEventKind::resized, {}, size});
-  }
+// The window manager answers one move or maximize with a burst of configure events
+// (the frame and the position change apart), so moves and resizes are reported once
+// the window has been still for a moment: each report is a place the user saw.
+constexpr guint settle_ms = 120;
+
+void GtkWindowImpl::wait_until_settled() {
+  if (settle_source_) g_source_remove(settle_source_);
+  settle_source_ = g_timeout_add(settle_ms, on_settled, this);
+}
+
+gboolean GtkWindowImpl::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  static_cast<GtkWindowImpl*>(data)->wait_until_settled();
   return FALSE;
+}
+
+gboolean GtkWindowImpl::on_map(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& self = *static_cast<GtkWindowImpl*>(data);
+  self.mapping_ = true;
+  self.wait_until_settled();
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_settled(gpointer data) {
+  auto& self = *static_cast<GtkWindowImpl*>(data);
+  self.settle_source_ = 0;
+  self.report_settled();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkWindowImpl::report_settled() {
+  if (!window_) return;
+  const int s = scale();
+  int x = 0, y = 0, width = 0, height = 0;
+  // The outer position is the frame's corner, as the position queries and commands use it.
+  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  const Point position{x * s, y * s};
+  const Size size{static_cast<std::uint32_t>(width * s), static_cast<std::uint32_t>(height * s)};
+  auto keep = shared_from_this();
+  const bool report = !std::exchange(mapping_, false);
+  if (last_position_ != position) {
+    last_position_ = position;
+    if (report) notify({WindowEventKind::moved, position, {}});
+  }
+  if (last_size_ != size) {
+    last_size_ = size;
+    if (report) notify({WindowEventKind::resized, {}, size});
+  }
 }
 
 gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -148,6 +175,11 @@ gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, 
 gboolean GtkWindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto& self = *static_cast<GtkWindowImpl*>(data);
   auto keep = self.shared_from_this();
+  // A move or resize still settling is the window's last one: report it first.
+  if (self.settle_source_) {
+    g_source_remove(std::exchange(self.settle_source_, 0u));
+    self.report_settled();
+  }
   self.notify({WindowEventKind::close_requested, {}, {}});
   return FALSE;  // never vetoed: GTK goes on to destroy the window
 }
@@ -156,6 +188,7 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer data) {
   auto& self = *static_cast<GtkWindowImpl*>(data);
   auto keep = self.shared_from_this();
   self.window_ = nullptr;
+  if (self.settle_source_) g_source_remove(std::exchange(self.settle_source_, 0u));
   self.notify({WindowEventKind::destroyed, {}, {}});
 }
 

@@ -19,7 +19,8 @@ namespace ravelin {
 class GtkWindowImpl final : public Window, public std::enable_shared_from_this<GtkWindowImpl> {
  public:
   // Opens the window around the web view, centred on the primary display as the
-  // definition asks, and shows it when the definition says so.
+  // definition asks. It stays hidden: the shell shows it once the plug-ins have had
+  // their say (a remembered geometry is applied before the user sees the window).
   static Result<std::shared_ptr<GtkWindowImpl>> create(const WindowSpec& spec,
                                                        const WindowIcon& icon,
                                                        std::unique_ptr<GtkWebView> web_view);
@@ -78,6 +79,10 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   void notify(const WindowEvent& event);
 
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_settled(gpointer self);
+  void wait_until_settled();
+  void report_settled();
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -88,6 +93,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   std::optional<Point> last_position_;
   std::optional<Size> last_size_;
+  guint settle_source_ = 0;
+  bool mapping_ = false;  // the window is coming up: its placement is not a user's move
   std::vector<Listener> listeners_;
 };
 
