@@ -31,8 +31,4 @@ std::string encode_handoff_payload(std::string_view cwd, std::span<const std::st
 // decoded as UTF-8 with U+FFFD for invalid sequences, split at every "|".
 InstanceHandoff decode_handoff_payload(std::string_view payload);
 
-bool is_valid_utf8(std::string_view bytes);
-// The bytes with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string to_valid_utf8(std::string_view bytes);
-
 }  // namespace ravelin

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "origin/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace ravelin {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "origin/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace ravelin {
 namespace {
