@@ -43,21 +43,21 @@ PAGE_FILES = {
 
 
 class Listener:
-    def __init__(self, spec):
-        address, _, mode = spec.partition("=")
+    def __init__(self, description):
+        address, _, mode = description.partition("=")
         host, _, port = address.rpartition(":")
         if not host or not port.isdigit():
-            raise ValueError(f"listener {spec!r}: expected HOST:PORT[=MODE]")
+            raise ValueError(f"listener {description!r}: expected HOST:PORT[=MODE]")
         self.host, self.port = host, int(port)
         self.mode = mode or "ok"
         self.status = None
         if self.mode.startswith("status:"):
             code = self.mode.partition(":")[2]
             if not code.isdigit() or not 100 <= int(code) <= 599:
-                raise ValueError(f"listener {spec!r}: bad status")
+                raise ValueError(f"listener {description!r}: bad status")
             self.status = int(code)
         elif self.mode not in ("ok", "refuse", "hang"):
-            raise ValueError(f"listener {spec!r}: unknown mode {self.mode!r}")
+            raise ValueError(f"listener {description!r}: unknown mode {self.mode!r}")
 
     @property
     def address(self):
@@ -165,7 +165,7 @@ def main(argv=None):
     parser.add_argument("listeners", nargs="+", metavar="HOST:PORT[=MODE]")
     args = parser.parse_args(argv)
     try:
-        listeners = [Listener(spec) for spec in args.listeners]
+        listeners = [Listener(description) for description in args.listeners]
     except ValueError as error:
         parser.error(str(error))
 

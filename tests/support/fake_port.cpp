@@ -4,11 +4,11 @@
 
 namespace ravelin::testing {
 
-FakeWindow::FakeWindow(std::string label, const WindowSpec& spec)
-    : inner{static_cast<std::uint32_t>(spec.inner_width), static_cast<std::uint32_t>(spec.inner_height)},
-      visible(spec.visible),
-      decorated(spec.decorated),
-      window_title(spec.title),
+FakeWindow::FakeWindow(std::string label, const WindowSpec& definition)
+    : inner{static_cast<std::uint32_t>(definition.inner_width), static_cast<std::uint32_t>(definition.inner_height)},
+      visible(definition.visible),
+      decorated(definition.decorated),
+      window_title(definition.title),
       label_(std::move(label)) {}
 
 Status FakeWindow::check(const std::string& op) const {
@@ -194,10 +194,10 @@ void FakePort::post(std::function<void()> task) {
 
 bool FakePort::on_loop_thread() const { return std::this_thread::get_id() == loop_thread_; }
 
-Result<std::shared_ptr<Window>> FakePort::create_window(const WindowSpec& spec, const WindowIcon&,
+Result<std::shared_ptr<Window>> FakePort::create_window(const WindowSpec& definition, const WindowIcon&,
                                                         WebViewSetup setup) {
   if (create_window_error) return std::unexpected(*create_window_error);
-  auto w = std::make_shared<FakeWindow>(spec.label, spec);
+  auto w = std::make_shared<FakeWindow>(definition.label, definition);
   w->visible = false;  // a port creates every window hidden
   created.push_back(w);
   setups.push_back(std::move(setup));

@@ -20,7 +20,7 @@ namespace ravelin::testing {
 
 class FakeWindow : public Window {
  public:
-  FakeWindow(std::string label, const WindowSpec& spec);
+  FakeWindow(std::string label, const WindowSpec& definition);
 
   // Current state; tests set it directly to stage a scene.
   Size inner{1200, 800};
@@ -111,7 +111,7 @@ class FakePort : public Port {
   void quit_loop(int status) override;
   void post(std::function<void()> task) override;
   bool on_loop_thread() const override;
-  Result<std::shared_ptr<Window>> create_window(const WindowSpec& spec, const WindowIcon& icon,
+  Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                 WebViewSetup setup) override;
   Result<std::vector<Display>> displays() const override { return display_list; }
   std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override;

@@ -14,14 +14,14 @@ double limit(double value, const std::optional<double>& min, const std::optional
 
 }  // namespace
 
-Placement centre_window(const WindowSpec& spec, const CentringInput& input) {
+Placement centre_window(const WindowSpec& definition, const CentringInput& input) {
   // A scale the system could not report sensibly counts as 1, like a missing one.
   double s = input.scale.value_or(1.0);
   if (!(s > 0)) s = 1.0;
 
   Placement p;
-  const double width_logical = limit(spec.inner_width, spec.min_inner_width, spec.max_inner_width);
-  const double height_logical = limit(spec.inner_height, spec.min_inner_height, spec.max_inner_height);
+  const double width_logical = limit(definition.inner_width, definition.min_inner_width, definition.max_inner_width);
+  const double height_logical = limit(definition.inner_height, definition.min_inner_height, definition.max_inner_height);
   p.inner_physical = {static_cast<std::uint32_t>(std::lround(width_logical * s)),
                       static_cast<std::uint32_t>(std::lround(height_logical * s))};
 

@@ -28,6 +28,6 @@ struct Placement {
   double x = 0, y = 0;        // the same corner in logical pixels
 };
 
-Placement centre_window(const WindowSpec& spec, const CentringInput& input);
+Placement centre_window(const WindowSpec& definition, const CentringInput& input);
 
 }  // namespace ravelin

@@ -86,9 +86,9 @@ Result<int> App::run() {
 }
 
 void App::on_ready() {
-  for (const auto& spec : context_.config.windows) {
-    if (!spec.create_at_start) continue;
-    if (auto s = create_window(spec); !s) {
+  for (const auto& definition : context_.config.windows) {
+    if (!definition.create_at_start) continue;
+    if (auto s = create_window(definition); !s) {
       std::cerr << "Failed to setup app: " << s.error().message << "\n";
       port_.quit_loop(101);
       return;
@@ -107,10 +107,10 @@ std::vector<std::string> App::page_scripts() const {
   return scripts;
 }
 
-Status App::create_window(const WindowSpec& spec) {
+Status App::create_window(const WindowSpec& definition) {
   const LocalOrigin& origin = port_.local_origin();
   WebViewSetup setup;
-  setup.start_url = origin.url(spec.start_page);
+  setup.start_url = origin.url(definition.start_page);
   setup.page_scripts = page_scripts();
   setup.on_message = [this](BridgeMessage message, BridgeResponder respond) {
     bridge_->handle(std::move(message), std::move(respond));
@@ -124,7 +124,7 @@ Status App::create_window(const WindowSpec& spec) {
     });
   };
 
-  auto created = port_.create_window(spec, context_.default_window_icon(), std::move(setup));
+  auto created = port_.create_window(definition, context_.default_window_icon(), std::move(setup));
   if (!created) return std::unexpected(created.error());
   std::shared_ptr<Window> window = *created;
   {
@@ -144,8 +144,8 @@ Status App::create_window(const WindowSpec& spec) {
   });
   for (auto& plugin : plugins_) plugin->on_window_created(*this, window);
   // A plug-in may have shown and focused it already; what is left is best effort.
-  if (spec.visible && !window->is_visible().value_or(true)) (void)window->show();
-  if (spec.visible && spec.focus_on_create && !window->is_focused().value_or(true)) (void)window->set_focus();
+  if (definition.visible && !window->is_visible().value_or(true)) (void)window->show();
+  if (definition.visible && definition.focus_on_create && !window->is_focused().value_or(true)) (void)window->set_focus();
   return {};
 }
 

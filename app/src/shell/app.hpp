@@ -65,7 +65,7 @@ class App {
 
   Result<int> run();
   void on_ready();
-  Status create_window(const WindowSpec& spec);
+  Status create_window(const WindowSpec& definition);
   std::vector<std::string> page_scripts() const;
   OriginResponse respond_to(const std::string& url) const;
 

@@ -74,7 +74,7 @@ class Port {
   // starts loading setup.start_url. The window is created hidden: the shell shows it
   // once the plug-ins have seen it, so a remembered geometry is in place before the
   // user sees the window.
-  virtual Result<std::shared_ptr<Window>> create_window(const WindowSpec& spec,
+  virtual Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition,
                                                         const WindowIcon& icon,
                                                         WebViewSetup setup) = 0;
   virtual Result<std::vector<Display>> displays() const = 0;

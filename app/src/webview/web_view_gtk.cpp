@@ -14,12 +14,12 @@ struct BoolSetting {
   bool value;
 };
 
-WebKitSettings* make_settings(const WindowSpec& spec) {
+WebKitSettings* make_settings(const WindowSpec& definition) {
   // WebKitGTK has no keyboard, wheel or pinch zoom of its own, no status bar and no
   // general form autofill, so zoom_hotkeys and autofill have nothing to switch here.
   const BoolSetting settings[] = {
-      {"enable-developer-extras", spec.dev_tools.value_or(false)},
-      {"enable-javascript", !spec.scripts_disabled},
+      {"enable-developer-extras", definition.dev_tools.value_or(false)},
+      {"enable-javascript", !definition.scripts_disabled},
       {"enable-back-forward-navigation-gestures", false},
       {"media-playback-requires-user-gesture", false},
   };
@@ -27,12 +27,12 @@ WebKitSettings* make_settings(const WindowSpec& spec) {
   for (const auto& setting : settings)
     g_object_set(result, setting.property, static_cast<gboolean>(setting.value), nullptr);
   webkit_settings_set_hardware_acceleration_policy(result, hardware_acceleration);
-  if (spec.user_agent) webkit_settings_set_user_agent(result, spec.user_agent->c_str());
+  if (definition.user_agent) webkit_settings_set_user_agent(result, definition.user_agent->c_str());
   return result;
 }
 
-WebKitWebsiteDataManager* make_data_manager(const WindowSpec& spec, const WebViewOptions& options) {
-  if (spec.private_browsing) return webkit_website_data_manager_new_ephemeral();
+WebKitWebsiteDataManager* make_data_manager(const WindowSpec& definition, const WebViewOptions& options) {
+  if (definition.private_browsing) return webkit_website_data_manager_new_ephemeral();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", options.data_folder.c_str(), "base-cache-directory",
       options.cache_folder.c_str(), nullptr);
@@ -71,13 +71,13 @@ GtkWebView::GtkWebView(const WebViewOptions& options, WebViewSetup setup)
     : transport_{options.label, std::move(setup.on_message)},
       origin_handler_(std::move(setup.on_origin_request)) {}
 
-Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& spec,
+Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definition,
                                                        const WebViewOptions& options,
                                                        WebViewSetup setup) {
   auto page_scripts = std::move(setup.page_scripts);
   std::unique_ptr<GtkWebView> self(new GtkWebView(options, std::move(setup)));
 
-  WebKitWebsiteDataManager* data = make_data_manager(spec, options);
+  WebKitWebsiteDataManager* data = make_data_manager(definition, options);
   self->context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_sandbox_enabled(self->context_, TRUE);
@@ -90,7 +90,7 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& spec,
     return std::unexpected(installed.error());
   }
 
-  WebKitSettings* settings = make_settings(spec);
+  WebKitSettings* settings = make_settings(definition);
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   self->view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
@@ -101,7 +101,7 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& spec,
   g_object_unref(content);
 
   g_signal_connect(self->view_, "create", G_CALLBACK(refuse_new_window), nullptr);
-  if (spec.file_drop_events) {
+  if (definition.file_drop_events) {
     g_signal_connect(self->view_, "drag-motion", G_CALLBACK(take_outside_motion), nullptr);
     g_signal_connect(self->view_, "drag-drop", G_CALLBACK(take_outside_drop), nullptr);
   }

@@ -27,7 +27,7 @@ struct WebViewOptions {
 
 class GtkWebView {
  public:
-  static Result<std::unique_ptr<GtkWebView>> create(const WindowSpec& spec,
+  static Result<std::unique_ptr<GtkWebView>> create(const WindowSpec& definition,
                                                     const WebViewOptions& options,
                                                     WebViewSetup setup);
   ~GtkWebView();

@@ -36,10 +36,10 @@ TEST(CentreWindow, PlacesTheMainWindowOnThePrimaryDisplay) {
       {"unusable scale: 1", {{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1040}, 0.0, frame_96},
        {1200, 800}, {352, 104}, 352, 104},
   };
-  const WindowSpec spec = *make_shell_config().window(main_window_label);
+  const WindowSpec definition = *make_shell_config().window(main_window_label);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Placement p = centre_window(spec, c.input);
+    const Placement p = centre_window(definition, c.input);
     EXPECT_EQ(p.inner_physical, c.inner);
     EXPECT_EQ(p.position_physical, c.position);
     EXPECT_DOUBLE_EQ(p.x, c.x);
@@ -63,14 +63,14 @@ TEST(CentreWindow, LimitsThenScalesTheInnerSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowSpec spec;
-    spec.inner_width = c.width;
-    spec.inner_height = c.height;
-    spec.min_inner_width = c.min_width;
-    spec.min_inner_height = c.min_height;
-    spec.max_inner_width = c.max_width;
-    spec.max_inner_height = c.max_height;
-    EXPECT_EQ(centre_window(spec, {{0, 0, 4000, 3000}, std::nullopt, c.scale, std::nullopt}).inner_physical, c.inner);
+    WindowSpec definition;
+    definition.inner_width = c.width;
+    definition.inner_height = c.height;
+    definition.min_inner_width = c.min_width;
+    definition.min_inner_height = c.min_height;
+    definition.max_inner_width = c.max_width;
+    definition.max_inner_height = c.max_height;
+    EXPECT_EQ(centre_window(definition, {{0, 0, 4000, 3000}, std::nullopt, c.scale, std::nullopt}).inner_physical, c.inner);
   }
 }
 

@@ -33,12 +33,12 @@ Display display_at(Rect area) {
 }
 
 WindowSpec main_spec() {
-  WindowSpec spec;
-  spec.label = "main";
-  spec.inner_width = 1200;
-  spec.inner_height = 800;
-  spec.visible = true;
-  return spec;
+  WindowSpec definition;
+  definition.label = "main";
+  definition.inner_width = 1200;
+  definition.inner_height = 800;
+  definition.visible = true;
+  return definition;
 }
 
 const WindowGeometry normal_entry{1000, 700, 100, 50, 90, 40, false, true, true, false};

@@ -53,7 +53,7 @@ class BackendTest : public ::testing::Test {
   }
 
   // 320 x 240 logical pixels, at least 200 x 150, centred.
-  static WindowSpec spec() {
+  static WindowSpec test_window() {
     WindowSpec s;
     s.label = "main";
     s.title = "Ravelin test";
@@ -82,7 +82,7 @@ class BackendTest : public ::testing::Test {
   }
 
   // Opens the window and waits until its start page has loaded.
-  void open(std::vector<std::string> page_scripts = {}, const WindowSpec& window_spec = spec()) {
+  void open(std::vector<std::string> page_scripts = {}, const WindowSpec& window_spec = test_window()) {
     auto created = create(window_spec, std::move(page_scripts));
     ASSERT_TRUE(created) << created.error().message;
     window = std::dynamic_pointer_cast<GtkWindowImpl>(*created);

@@ -180,7 +180,7 @@ TEST_F(WebViewTest, UncreatableWebViewFolderFailsWindowCreation) {
     std::ofstream(blocker) << "a file where the folder belongs";
     const auto windows_before = toplevel_count();
 
-    auto created = create(spec());
+    auto created = create(test_window());
     ASSERT_FALSE(created);
     EXPECT_NE(created.error().message.find(blocker.string()), std::string::npos) << created.error().message;
     EXPECT_EQ(toplevel_count(), windows_before);

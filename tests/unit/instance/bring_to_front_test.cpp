@@ -30,10 +30,10 @@ TEST(BringToFront, RestoresShowsAndFocusesAsNeeded) {
       {"state unreadable: every step is tried", false, true, false, {"is_minimized", "is_visible", "is_focused"},
        {"unminimize", "show", "set_focus"}},
   };
-  const WindowSpec spec = *make_shell_config().window(main_window_label);
+  const WindowSpec definition = *make_shell_config().window(main_window_label);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeWindow window("main", spec);
+    FakeWindow window("main", definition);
     window.minimized = c.minimized;
     window.visible = c.visible;
     window.focused = c.focused;

@@ -83,19 +83,19 @@ void GtkPort::post(std::function<void()> task) { queue(std::move(task)); }
 
 bool GtkPort::on_loop_thread() const { return std::this_thread::get_id() == loop_thread_; }
 
-Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& spec, const WindowIcon& icon,
+Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                        WebViewSetup setup) {
-  if (!gdk_display_get_default()) return fail("cannot create the window " + spec.label + ": no display is open");
+  if (!gdk_display_get_default()) return fail("cannot create the window " + definition.label + ": no display is open");
   auto data = prepare_webview_folder(*known_folder(KnownFolder::local_data), identifier_);
   if (!data) return std::unexpected(data.error());
   auto cache = prepare_webview_folder(*known_folder(KnownFolder::cache), identifier_);
   if (!cache) return std::unexpected(cache.error());
 
   const std::string start_url = setup.start_url;
-  auto web_view = GtkWebView::create(spec, {spec.label, *data, *cache, origin_.scheme}, std::move(setup));
+  auto web_view = GtkWebView::create(definition, {definition.label, *data, *cache, origin_.scheme}, std::move(setup));
   if (!web_view) return std::unexpected(web_view.error());
   GtkWebView& view = **web_view;
-  auto window = GtkWindowImpl::create(spec, icon, std::move(*web_view));
+  auto window = GtkWindowImpl::create(definition, icon, std::move(*web_view));
   if (!window) return std::unexpected(window.error());
   view.load(start_url);
   windows_.push_back(*window);

@@ -26,7 +26,7 @@ class GtkPort final : public Port {
   void post(std::function<void()> task) override;
   bool on_loop_thread() const override;
 
-  Result<std::shared_ptr<Window>> create_window(const WindowSpec& spec, const WindowIcon& icon,
+  Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                 WebViewSetup setup) override;
   Result<std::vector<Display>> displays() const override;
   std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override;

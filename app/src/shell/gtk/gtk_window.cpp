@@ -14,34 +14,34 @@ namespace {
 
 int logical(double physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
 
-void set_size_limits(GtkWindow* window, const WindowSpec& spec) {
+void set_size_limits(GtkWindow* window, const WindowSpec& definition) {
   GdkGeometry limits{};
   int hints = 0;
-  if (spec.min_inner_width || spec.min_inner_height) {
-    limits.min_width = static_cast<int>(std::lround(spec.min_inner_width.value_or(0)));
-    limits.min_height = static_cast<int>(std::lround(spec.min_inner_height.value_or(0)));
+  if (definition.min_inner_width || definition.min_inner_height) {
+    limits.min_width = static_cast<int>(std::lround(definition.min_inner_width.value_or(0)));
+    limits.min_height = static_cast<int>(std::lround(definition.min_inner_height.value_or(0)));
     hints |= GDK_HINT_MIN_SIZE;
   }
-  if (spec.max_inner_width || spec.max_inner_height) {
-    limits.max_width = spec.max_inner_width ? static_cast<int>(std::lround(*spec.max_inner_width)) : INT_MAX;
-    limits.max_height = spec.max_inner_height ? static_cast<int>(std::lround(*spec.max_inner_height)) : INT_MAX;
+  if (definition.max_inner_width || definition.max_inner_height) {
+    limits.max_width = definition.max_inner_width ? static_cast<int>(std::lround(*definition.max_inner_width)) : INT_MAX;
+    limits.max_height = definition.max_inner_height ? static_cast<int>(std::lround(*definition.max_inner_height)) : INT_MAX;
     hints |= GDK_HINT_MAX_SIZE;
   }
   if (hints) gtk_window_set_geometry_hints(window, nullptr, &limits, static_cast<GdkWindowHints>(hints));
 }
 
-void apply_flags(GtkWindow* window, const WindowSpec& spec) {
-  gtk_window_set_resizable(window, spec.resizable);
-  gtk_window_set_decorated(window, spec.decorated);
-  gtk_window_set_deletable(window, spec.closable);
-  gtk_window_set_accept_focus(window, spec.focusable);
-  gtk_window_set_focus_on_map(window, spec.focus_on_create);
-  gtk_window_set_keep_above(window, spec.always_on_top);
-  gtk_window_set_keep_below(window, spec.always_on_bottom);
-  gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
-  if (spec.on_all_desktops) gtk_window_stick(window);
-  if (spec.maximized) gtk_window_maximize(window);
-  if (spec.fullscreen) gtk_window_fullscreen(window);
+void apply_flags(GtkWindow* window, const WindowSpec& definition) {
+  gtk_window_set_resizable(window, definition.resizable);
+  gtk_window_set_decorated(window, definition.decorated);
+  gtk_window_set_deletable(window, definition.closable);
+  gtk_window_set_accept_focus(window, definition.focusable);
+  gtk_window_set_focus_on_map(window, definition.focus_on_create);
+  gtk_window_set_keep_above(window, definition.always_on_top);
+  gtk_window_set_keep_below(window, definition.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, definition.skip_taskbar);
+  if (definition.on_all_desktops) gtk_window_stick(window);
+  if (definition.maximized) gtk_window_maximize(window);
+  if (definition.fullscreen) gtk_window_fullscreen(window);
 }
 
 void set_icon(GtkWindow* window, const WindowIcon& icon) {
@@ -58,36 +58,36 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 GtkWindowImpl::GtkWindowImpl(std::string label, GtkWidget* window, std::unique_ptr<GtkWebView> web_view)
     : label_(std::move(label)), window_(window), web_view_(std::move(web_view)) {}
 
-Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(const WindowSpec& spec,
+Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(const WindowSpec& definition,
                                                              const WindowIcon& icon,
                                                              std::unique_ptr<GtkWebView> web_view) {
   auto primary = gdk_primary_display();
-  if (!primary) return fail("cannot create the window " + spec.label + ": " + primary.error().message);
+  if (!primary) return fail("cannot create the window " + definition.label + ": " + primary.error().message);
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);
-  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_title(window, definition.title.c_str());
 
   // GTK and the window manager add the frame after the window is mapped, so the frame
   // cannot be measured here: the window is centred as if it had none.
   const Placement placement = centre_window(
-      spec, {primary->area, primary->work_area, primary->scale, std::nullopt});
+      definition, {primary->area, primary->work_area, primary->scale, std::nullopt});
   const double scale = primary->scale;
   gtk_window_set_default_size(window, logical(placement.inner_physical.width, scale),
                               logical(placement.inner_physical.height, scale));
-  set_size_limits(window, spec);
-  if (spec.centred)
+  set_size_limits(window, definition);
+  if (definition.centred)
     gtk_window_move(window, static_cast<int>(std::lround(placement.x)),
                     static_cast<int>(std::lround(placement.y)));
-  else if (spec.x && spec.y)
-    gtk_window_move(window, static_cast<int>(std::lround(*spec.x)), static_cast<int>(std::lround(*spec.y)));
-  apply_flags(window, spec);
+  else if (definition.x && definition.y)
+    gtk_window_move(window, static_cast<int>(std::lround(*definition.x)), static_cast<int>(std::lround(*definition.y)));
+  apply_flags(window, definition);
   set_icon(window, icon);
 
   gtk_container_add(GTK_CONTAINER(widget), web_view->widget());
   gtk_widget_show(web_view->widget());
 
-  std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(spec.label, widget, std::move(web_view)));
+  std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(definition.label, widget, std::move(web_view)));
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), self.get());
   g_signal_connect(widget, "map-event", G_CALLBACK(on_map), self.get());
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), self.get());

@@ -21,7 +21,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   // Opens the window around the web view, centred on the primary display as the
   // definition asks. It stays hidden: the shell shows it once the plug-ins have had
   // their say (a remembered geometry is applied before the user sees the window).
-  static Result<std::shared_ptr<GtkWindowImpl>> create(const WindowSpec& spec,
+  static Result<std::shared_ptr<GtkWindowImpl>> create(const WindowSpec& definition,
                                                        const WindowIcon& icon,
                                                        std::unique_ptr<GtkWebView> web_view);
   ~GtkWindowImpl() override;
