@@ -33,6 +33,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
+LOGIN_COOKIE = "ravelin_session=signed-in"
 PAGE_FILES = {
     "/today": "today.html",
     "/login": "login.html",
@@ -125,6 +126,10 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/today" and listener.status is not None:
             headers = [("Location", "/login")] if 300 <= listener.status < 400 else []
             return self._send(listener.status, self._page("/today"), headers=headers)
+        if path == "/today" and LOGIN_COOKIE not in self.headers.get("Cookie", ""):
+            # Stands for the service's sign-in: a persistent session cookie.
+            return self._send(200, self._page(path),
+                              headers=[("Set-Cookie", f"{LOGIN_COOKIE}; Max-Age=86400; Path=/")])
         if path in PAGE_FILES:
             return self._send(200, self._page(path))
         if path == "/common.js":

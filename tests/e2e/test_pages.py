@@ -95,5 +95,23 @@ class LocalPageTest(unittest.TestCase):
             self.assertEqual(session.windows(), [(window, TITLE)])
 
 
+class PersistenceTest(unittest.TestCase):
+    def test_a_login_survives_a_restart(self):
+        with Session() as session:
+            service = session.start_service()
+            first = session.start_program()
+            service.wait_for_page("/today")
+            self.assertEqual(first.close(), 0)
+            restarted = time.time()
+            second = session.start_program()
+            service.wait_for("the service's page shown again",
+                             lambda r: r["time"] > restarted and r["path"].startswith("/loaded"))
+            shown = [r for r in service.requests()
+                     if r["time"] > restarted and r["path"] == "/today" and r["method"] == "GET"]
+            self.assertTrue(any("ravelin_session=signed-in" in r["headers"].get("Cookie", "")
+                                for r in shown), f"no request of the second run carried the login: {shown}")
+            self.assertEqual(second.close(), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
