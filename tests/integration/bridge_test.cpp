@@ -63,6 +63,33 @@ TEST_F(BridgeFixture, RequestsWithoutThisRunsKeyAreDroppedWithoutAnswerAndWithou
   });
 }
 
+TEST_F(BridgeFixture, DeeplyNestedRequestsAreDroppedBeforeAnythingWalksThem) {
+  run([&] {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    ::testing::internal::CaptureStderr();
+    std::optional<BridgeAnswer> answer;
+    port.setups[0].on_message({"main", "main", remote_page,
+                               R"({"key":")" + key + R"(","cmd":"app:name","args":{"x":)" + deep + "}}"},
+                              [&](BridgeAnswer a) { answer = a; });
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("nested too deeply"), std::string::npos);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->has_value()) << "a dropped request got an answer";
+    json nested = json::object();
+    for (int i = 0; i < 20; ++i) nested = json{{"n", nested}};
+    EXPECT_EQ(result_of(send(port, local_page, request("app:name", nested))), "Ravelin")
+        << "an ordinary nesting was refused";
+  });
+}
+
+TEST_F(BridgeFixture, ClosingWhileAnAnswerWaitsForTheLoopEndsCleanly) {
+  std::optional<BridgeAnswer> answer;
+  run([&] {
+    port.setups[0].on_message({"main", "main", local_page, request("window:inner_size").dump()},
+                              [&](BridgeAnswer a) { answer = std::move(a); });
+  });
+  EXPECT_TRUE(answer.has_value()) << "the answer was lost at exit";
+}
+
 TEST_F(BridgeFixture, LocalPagesReadTheApplicationsIdentity) {
   run([&] {
     EXPECT_EQ(result_of(send(port, local_page, request("app:name"))), "Ravelin");

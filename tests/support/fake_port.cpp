@@ -163,8 +163,6 @@ int FakePort::run_loop(std::function<void()> on_ready) {
   if (after_ready) after_ready(*this);
   std::unique_lock lock(mutex_);
   while (!quit_status_) run_one(lock, std::chrono::milliseconds(50));
-  // Work posted before the quit still runs, as on a real loop draining its queue.
-  while (!tasks_.empty()) run_one(lock, std::chrono::milliseconds(0));
   return *quit_status_;
 }
 
@@ -177,6 +175,12 @@ bool FakePort::pump_until(const std::function<bool()>& done, std::chrono::millis
     lock.lock();
     if (std::chrono::steady_clock::now() >= deadline) return false;
     run_one(lock, std::chrono::milliseconds(10));
+  }
+}
+
+void FakePort::run_pending() {
+  std::unique_lock lock(mutex_);
+  while (run_one(lock, std::chrono::milliseconds(0))) {
   }
 }
 

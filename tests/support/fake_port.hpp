@@ -109,6 +109,7 @@ class FakePort : public Port {
   Status init_loop() override;
   int run_loop(std::function<void()> on_ready) override;
   void quit_loop(int status) override;
+  void run_pending() override;
   void post(std::function<void()> task) override;
   bool on_loop_thread() const override;
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,

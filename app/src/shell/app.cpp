@@ -1,6 +1,7 @@
 #include "shell/app.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <iostream>
 
@@ -79,6 +80,12 @@ Result<int> App::run() {
   }
 
   const int status = port_.run_loop([this] { on_ready(); });
+  // Answers still in flight may wait for the loop: serve them until the pool is idle.
+  while (!tasks_.idle()) {
+    port_.run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  port_.run_pending();  // their last answers
 
   for (auto& plugin : plugins_) plugin->on_event(*this, RunEvent::exit);
   port_.cleanup_before_exit();

@@ -73,8 +73,9 @@ class App {
   Port& port_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::vector<std::string> args_;
-  TaskPool tasks_;
   std::unique_ptr<Bridge> bridge_;
+  // After the bridge: the pool's workers use it until they are joined.
+  TaskPool tasks_;
   mutable std::mutex windows_mutex_;
   std::vector<std::shared_ptr<Window>> windows_;
 };

@@ -33,6 +33,29 @@ std::optional<std::string> string_arg(const nlohmann::json& args, const char* na
   return it->get<std::string>();
 }
 
+// Pages write the requests, so their shape is bounded before anything walks them: the
+// JSON library copies and prints nested values recursively.
+constexpr int deepest_request = 32;
+
+bool nested_deeper_than(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 std::string missing_arg(const Command& c, const char* name) {
   return "invalid args for command " + c.operation + ": missing required key " + name;
 }
@@ -51,6 +74,11 @@ std::string Bridge::page_script() const {
 void Bridge::add_area(std::string area, AreaHandler handler) { areas_[std::move(area)] = std::move(handler); }
 
 void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
+  if (nested_deeper_than(message.body, deepest_request)) {
+    std::cerr << "bridge: a request nested too deeply was dropped\n";
+    respond(std::nullopt);
+    return;
+  }
   auto request = nlohmann::json::parse(message.body, nullptr, /*allow_exceptions=*/false);
   auto key = request.is_object() ? request.find("key") : request.end();
   if (!request.is_object() || key == request.end() || !key->is_string() || key->get<std::string>() != key_) {
@@ -68,7 +96,7 @@ void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
   command.name = cmd->get<std::string>();
   command.window_label = message.window_label;
   auto args = request.find("args");
-  command.args = (args != request.end() && args->is_object()) ? *args : nlohmann::json::object();
+  command.args = (args != request.end() && args->is_object()) ? std::move(*args) : nlohmann::json::object();
 
   const auto origin = classify_origin(message.page_url, app_.port().local_origin());
   std::optional<std::vector<const Grant*>> grants;

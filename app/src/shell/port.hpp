@@ -66,6 +66,8 @@ class Port {
   // Runs the loop until quit_loop; on_ready runs once the loop is running.
   virtual int run_loop(std::function<void()> on_ready) = 0;
   virtual void quit_loop(int status) = 0;
+  // Runs what has been posted to the loop, without waiting (after the loop has ended).
+  virtual void run_pending() = 0;
   // Thread-safe: runs the task on the loop thread.
   virtual void post(std::function<void()> task) = 0;
   virtual bool on_loop_thread() const = 0;

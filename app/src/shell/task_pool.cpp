@@ -24,6 +24,11 @@ void TaskPool::submit(std::function<void()> task) {
   ready_.notify_one();
 }
 
+bool TaskPool::idle() {
+  std::lock_guard lock(mutex_);
+  return queue_.empty() && running_ == 0;
+}
+
 void TaskPool::work() {
   while (true) {
     std::function<void()> task;
@@ -33,8 +38,11 @@ void TaskPool::work() {
       if (queue_.empty()) return;  // stopping, and nothing left to do
       task = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
     }
     task();
+    std::lock_guard lock(mutex_);
+    --running_;
   }
 }
 

@@ -19,6 +19,8 @@ class TaskPool {
   TaskPool& operator=(const TaskPool&) = delete;
 
   void submit(std::function<void()> task);
+  // No task queued or running.
+  bool idle();
 
  private:
   void work();
@@ -27,6 +29,7 @@ class TaskPool {
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  std::size_t running_ = 0;
   std::vector<std::thread> threads_;
 };
 

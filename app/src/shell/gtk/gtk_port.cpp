@@ -69,6 +69,10 @@ int GtkPort::run_loop(std::function<void()> on_ready) {
   return exit_status_;
 }
 
+void GtkPort::run_pending() {
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
 void GtkPort::quit_loop(int status) {
   if (!on_loop_thread()) {
     post([this, status] { quit_loop(status); });

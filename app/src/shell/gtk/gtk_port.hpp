@@ -23,6 +23,7 @@ class GtkPort final : public Port {
   Status init_loop() override;
   int run_loop(std::function<void()> on_ready) override;
   void quit_loop(int status) override;
+  void run_pending() override;
   void post(std::function<void()> task) override;
   bool on_loop_thread() const override;
 

@@ -184,9 +184,10 @@ gboolean GtkWindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;  // never vetoed: GTK goes on to destroy the window
 }
 
-void GtkWindowImpl::on_destroy(GtkWidget*, gpointer data) {
+void GtkWindowImpl::on_destroy(GtkWidget* widget, gpointer data) {
   auto& self = *static_cast<GtkWindowImpl*>(data);
   auto keep = self.shared_from_this();
+  g_signal_handlers_disconnect_by_data(widget, &self);
   self.window_ = nullptr;
   if (self.settle_source_) g_source_remove(std::exchange(self.settle_source_, 0u));
   self.notify({WindowEventKind::destroyed, {}, {}});
@@ -293,7 +294,12 @@ Status GtkWindowImpl::unmaximize() {
 }
 
 Status GtkWindowImpl::unminimize() {
-  return command([&] { gtk_window_deiconify(GTK_WINDOW(window_)); });
+  return command([&] {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    // The window manager confirms later; until then the window counts as restored, so
+    // that a focus asked for right after is not skipped.
+    state_ = static_cast<GdkWindowState>(state_ & ~GDK_WINDOW_STATE_ICONIFIED);
+  });
 }
 
 Status GtkWindowImpl::set_fullscreen(bool on) {
