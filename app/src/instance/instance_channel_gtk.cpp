@@ -131,9 +131,13 @@ gboolean GlibInstanceChannel::on_readable(gint fd, GIOCondition, gpointer connec
   return G_SOURCE_REMOVE;
 }
 
+constexpr std::size_t largest_handoff = std::size_t{8} << 20;  // above any command-line limit
+
 bool GlibInstanceChannel::serve(Connection& c, bool closed_by_peer) {
   const auto message = posix::parse_frame(c.received);
-  if (!message) return closed_by_peer;
+  // A working directory and a command line fit in far less; a longer message is not
+  // one of ours, and is not buffered without end.
+  if (!message) return closed_by_peer || c.received.size() > largest_handoff;
   // A message of another kind is acknowledged and ignored.
   if (message->kind == HANDOFF_DATA_KIND && receiver_) receiver_(message->payload);
   posix::acknowledge(c.fd.get());

@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "lib/context_thread.hpp"
@@ -20,9 +21,8 @@ Status run_on_context_thread(const std::function<void()>& work) {
   auto handle = reinterpret_cast<HANDLE>(
       _beginthreadex(nullptr, static_cast<unsigned>(context_thread_stack), trampoline,
                      const_cast<std::function<void()>*>(&work), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-  if (!handle)
-    return fail("unable to create thread with 8MiB stack: " +
-                std::system_category().message(static_cast<int>(GetLastError())));
+  if (!handle)  // _beginthreadex reports through errno
+    return fail("unable to create thread with 8MiB stack: " + std::generic_category().message(errno));
   // Thread names exist from Windows 10 1607 on; older systems simply have none.
   using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
   if (auto set = reinterpret_cast<SetDescription>(
