@@ -44,6 +44,7 @@ TEST_F(Lifecycle, MainWindowComesFromTheConfigurationWithTheShellAndPluginScript
   EXPECT_EQ(port.created[0]->window_title, "Ravelin");
   const auto& setup = port.setups[0];
   EXPECT_EQ(setup.start_url, "ravelin://localhost/index.html");
+  EXPECT_EQ(setup.data_folder, "com.quillmoor.pos");
   ASSERT_EQ(setup.page_scripts.size(), 4u);
   EXPECT_NE(setup.page_scripts[0].find("window.ravelin"), std::string::npos);
   EXPECT_EQ(setup.page_scripts[1], "(function () {\n/* a */\n})();");

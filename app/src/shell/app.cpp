@@ -118,6 +118,7 @@ Status App::create_window(const WindowSpec& definition) {
   const LocalOrigin& origin = port_.local_origin();
   WebViewSetup setup;
   setup.start_url = origin.url(definition.start_page);
+  setup.data_folder = context_.config.identifier;
   setup.page_scripts = page_scripts();
   setup.on_message = [this](BridgeMessage message, BridgeResponder respond) {
     bridge_->handle(std::move(message), std::move(respond));

@@ -46,6 +46,8 @@ using OriginResponder = std::function<void(OriginResponse)>;
 
 struct WebViewSetup {
   std::string start_url;
+  // Names the web view's own folders under the user's data and cache folders.
+  std::string data_folder;
   // Injected, in this order, into every top-level document before the page's scripts.
   std::vector<std::string> page_scripts;
   // Both are called on the loop thread.

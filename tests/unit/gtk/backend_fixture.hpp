@@ -68,7 +68,7 @@ class BackendTest : public ::testing::Test {
   Result<std::shared_ptr<Window>> create(const WindowSpec& window_spec,
                                          std::vector<std::string> page_scripts = {}) {
     WebViewSetup setup{
-        url("index.html"), std::move(page_scripts),
+        url("index.html"), identifier, std::move(page_scripts),
         [this](BridgeMessage message, BridgeResponder respond) {
           messages.push_back(message);
           respond(answer(message));
@@ -135,7 +135,7 @@ class BackendTest : public ::testing::Test {
     return outcome->text;
   }
 
-  GtkPort port{identifier};
+  GtkPort port;
   std::map<std::string, OriginResponse> pages;  // by full URL
   std::vector<std::string> requested;           // every URL the origin was asked for
   std::vector<BridgeMessage> messages;

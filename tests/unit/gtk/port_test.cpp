@@ -11,7 +11,7 @@ namespace ravelin::testing {
 namespace {
 
 TEST(GtkPortLoop, RunsReadyThenTasksPostedFromAnyThreadAndEndsWithTheQuitStatus) {
-  GtkPort port{"com.example.ravelin-test"};
+  GtkPort port;
   ASSERT_TRUE(port.init_loop());
   std::vector<std::string> order;
   std::thread worker;
@@ -34,7 +34,7 @@ TEST(GtkPortLoop, RunsReadyThenTasksPostedFromAnyThreadAndEndsWithTheQuitStatus)
 }
 
 TEST(GtkPortLoop, OpeningWithoutAHandlerFailsWithTheSystemsMessageFromAnyThread) {
-  GtkPort port{"com.example.ravelin-test"};
+  GtkPort port;
   ASSERT_TRUE(port.init_loop());
   Status from_worker;
   const int status = port.run_loop([&] {

@@ -189,7 +189,7 @@ TEST_F(WebViewTest, UncreatableWebViewFolderFailsWindowCreation) {
 }
 
 TEST(GtkDisplays, AreReportedInPhysicalPixels) {
-  GtkPort port{"com.example.ravelin-test"};
+  GtkPort port;
   auto displays = port.displays();
   ASSERT_TRUE(displays) << displays.error().message;
   const Rect screen{0, 0, desktop_width, desktop_height};

@@ -48,8 +48,7 @@ void queue(Task task) {
 
 }  // namespace
 
-GtkPort::GtkPort(std::string identifier)
-    : identifier_(std::move(identifier)), loop_thread_(std::this_thread::get_id()) {}
+GtkPort::GtkPort() : loop_thread_(std::this_thread::get_id()) {}
 
 Status GtkPort::init_loop() {
   // The loop is GLib's default main context, which needs no set-up; the toolkit starts
@@ -90,9 +89,9 @@ bool GtkPort::on_loop_thread() const { return std::this_thread::get_id() == loop
 Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                        WebViewSetup setup) {
   if (!gdk_display_get_default()) return fail("cannot create the window " + definition.label + ": no display is open");
-  auto data = prepare_webview_folder(*known_folder(KnownFolder::local_data), identifier_);
+  auto data = prepare_webview_folder(*known_folder(KnownFolder::local_data), setup.data_folder);
   if (!data) return std::unexpected(data.error());
-  auto cache = prepare_webview_folder(*known_folder(KnownFolder::cache), identifier_);
+  auto cache = prepare_webview_folder(*known_folder(KnownFolder::cache), setup.data_folder);
   if (!cache) return std::unexpected(cache.error());
 
   const std::string start_url = setup.start_url;

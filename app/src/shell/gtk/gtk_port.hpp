@@ -15,8 +15,7 @@ class GtkWindowImpl;
 
 class GtkPort final : public Port {
  public:
-  // The identifier names the web views' folders under the user's data and cache folders.
-  explicit GtkPort(std::string identifier);
+  GtkPort();
 
   const LocalOrigin& local_origin() const override { return origin_; }
 
@@ -39,7 +38,6 @@ class GtkPort final : public Port {
  private:
   Status open_on_loop(const std::string& uri);
 
-  std::string identifier_;
   LocalOrigin origin_{"ravelin", "", "localhost"};
   std::thread::id loop_thread_;
   int exit_status_ = 0;
