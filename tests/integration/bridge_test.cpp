@@ -170,6 +170,10 @@ TEST_F(BridgeFixture, EventsReachTheListeningPages) {
     ASSERT_EQ(w->scripts.size(), 1u);
     EXPECT_EQ(w->scripts[0], R"(window.ravelin && window.ravelin.__event("ping", {"n":1});)");
     send(port, local_page, request("event:unlisten", {{"event", "ping"}, {"eventId", id}}));
+    EXPECT_EQ(error_of(send(port, local_page, request("event:listen"))),
+              "invalid args for command listen: missing required key event");
+    EXPECT_EQ(error_of(send(port, local_page, request("event:emit_to", {{"event", "ping"}, {"target", 7}}))),
+              "invalid args for command emit_to: invalid type for key target: expected a string, got number");
     send(port, local_page, request("event:emit", {{"event", "ping"}}));
     EXPECT_EQ(w->scripts.size(), 1u) << "an event reached a page that stopped listening";
   });

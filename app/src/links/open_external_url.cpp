@@ -2,26 +2,10 @@
 
 #include <algorithm>
 
+#include "shell/command_args.hpp"
+
 namespace ravelin {
 namespace {
-
-std::string argument_error(std::string_view command, std::string_view detail) {
-  return "invalid args for command " + std::string(command) + ": " + std::string(detail);
-}
-
-// The key's text; nothing when it is absent or null.
-std::expected<std::optional<std::string>, std::string> optional_text(std::string_view command,
-                                                                     const nlohmann::json& args,
-                                                                     const char* key) {
-  if (!args.is_object()) return std::nullopt;
-  const auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string())
-    return std::unexpected(argument_error(command, std::string("invalid type for key ") + key +
-                                                       ": expected a string, got " +
-                                                       it->type_name()));
-  return it->get<std::string>();
-}
 
 // Entries name no program, so each holds the default program rule: it admits a request
 // only when no program is asked for.
@@ -39,12 +23,11 @@ bool any_entry_matches(const std::vector<ScopeEntry>& entries, const OpenUrlRequ
 
 std::expected<OpenUrlRequest, std::string> read_open_url_request(std::string_view command,
                                                                  const nlohmann::json& args) {
-  auto url = optional_text(command, args, "url");
+  auto url = required_text(command, args, "url");
   if (!url) return std::unexpected(url.error());
-  if (!*url) return std::unexpected(argument_error(command, "missing required key url"));
   auto with = optional_text(command, args, "with");
   if (!with) return std::unexpected(with.error());
-  return OpenUrlRequest{std::move(**url), std::move(*with)};
+  return OpenUrlRequest{std::move(*url), std::move(*with)};
 }
 
 std::vector<const Scope*> command_scopes(const Command& command, const PermissionSet& permissions) {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "shell/app.hpp"
+#include "shell/command_args.hpp"
 
 namespace ravelin {
 
@@ -27,12 +28,6 @@ CommandResult answer(const Result<T>& r) {
   return to_json(*r);
 }
 
-std::optional<std::string> string_arg(const nlohmann::json& args, const char* name) {
-  auto it = args.find(name);
-  if (it == args.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 // Pages write the requests, so their shape is bounded before anything walks them: the
 // JSON library copies and prints nested values recursively.
 constexpr int deepest_request = 32;
@@ -54,10 +49,6 @@ bool nested_deeper_than(std::string_view text, int limit) {
     }
   }
   return false;
-}
-
-std::string missing_arg(const Command& c, const char* name) {
-  return "invalid args for command " + c.operation + ": missing required key " + name;
 }
 
 }  // namespace
@@ -165,9 +156,11 @@ void Bridge::add_builtin_areas() {
 
   add_area("event", [this](const Command& c) -> std::optional<CommandResult> {
     static std::atomic<std::uint64_t> next_id{1};
-    auto event = string_arg(c.args, "event");
+    if (c.operation != "listen" && c.operation != "unlisten" && c.operation != "emit" && c.operation != "emit_to")
+      return std::nullopt;
+    auto event = required_text(c.operation, c.args, "event");
+    if (!event) return std::unexpected(event.error());
     if (c.operation == "listen") {
-      if (!event) return std::unexpected(missing_arg(c, "event"));
       const auto id = next_id++;
       std::lock_guard lock(listeners_mutex_);
       listeners_[{c.window_label, *event}].insert(id);
@@ -175,23 +168,20 @@ void Bridge::add_builtin_areas() {
     }
     if (c.operation == "unlisten") {
       auto id = c.args.find("eventId");
-      if (!event) return std::unexpected(missing_arg(c, "event"));
-      if (id == c.args.end() || !id->is_number_unsigned()) return std::unexpected(missing_arg(c, "eventId"));
+      if (id == c.args.end() || !id->is_number_unsigned())
+        return std::unexpected(argument_error(c.operation, "missing required key eventId"));
       std::lock_guard lock(listeners_mutex_);
       listeners_[{c.window_label, *event}].erase(id->get<std::uint64_t>());
       return nlohmann::json(nullptr);
     }
-    if (c.operation == "emit" || c.operation == "emit_to") {
-      if (!event) return std::unexpected(missing_arg(c, "event"));
-      std::optional<std::string> target;
-      if (c.operation == "emit_to") {
-        target = string_arg(c.args, "target");
-        if (!target) return std::unexpected(missing_arg(c, "target"));
-      }
-      emit(*event, c.args.value("payload", nlohmann::json(nullptr)), target);
-      return nlohmann::json(nullptr);
+    std::optional<std::string> target;
+    if (c.operation == "emit_to") {
+      auto named = required_text(c.operation, c.args, "target");
+      if (!named) return std::unexpected(named.error());
+      target = std::move(*named);
     }
-    return std::nullopt;
+    emit(*event, c.args.value("payload", nlohmann::json(nullptr)), target);
+    return nlohmann::json(nullptr);
   });
 
   add_area("window", [this](const Command& c) -> std::optional<CommandResult> {
@@ -211,7 +201,9 @@ void Bridge::add_builtin_areas() {
         {"is_visible", [](const Window& w) { return answer(w.is_visible()); }},
         {"title", [](const Window& w) { return answer(w.title()); }},
     };
-    const std::string label = string_arg(c.args, "label").value_or(c.window_label);
+    auto named = optional_text(c.operation, c.args, "label");
+    if (!named) return std::unexpected(named.error());
+    const std::string label = named->value_or(c.window_label);
     return app_.on_loop([&]() -> std::optional<CommandResult> {
       auto w = app_.window(label);
       if (!w) return std::unexpected("window not found: " + label);
