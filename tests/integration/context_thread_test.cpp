@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include "lib/context_thread.hpp"
+#include "platform/context_thread.hpp"
 
 namespace ravelin {
 namespace {

@@ -39,7 +39,7 @@ void FakeWindow::request_close() {
 
 #define FAKE_QUERY(type, name, expr)                  \
   Result<type> FakeWindow::name() const {             \
-    if (auto s = check(#name); !s) return std::unexpected(s.error()); \
+    RAVELIN_TRY(check(#name)); \
     return expr;                                      \
   }
 FAKE_QUERY(Size, inner_size, inner)

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "config/shell_config.hpp"
-#include "shell/geometry_types.hpp"
+#include "base/geometry_types.hpp"
 
 namespace ravelin {
 

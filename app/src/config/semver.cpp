@@ -54,13 +54,13 @@ Result<SemVer> parse_parts(std::string_view text) {
   auto plus = text.find('+');
   if (plus != std::string_view::npos) {
     v.build = text.substr(plus + 1);
-    if (auto s = check_identifiers(v.build, "build metadata", false); !s) return std::unexpected(s.error());
+    RAVELIN_TRY(check_identifiers(v.build, "build metadata", false));
     text = text.substr(0, plus);
   }
   auto minus = text.find('-');
   if (minus != std::string_view::npos) {
     v.pre_release = text.substr(minus + 1);
-    if (auto s = check_identifiers(v.pre_release, "pre-release", true); !s) return std::unexpected(s.error());
+    RAVELIN_TRY(check_identifiers(v.pre_release, "pre-release", true));
     text = text.substr(0, minus);
   }
   auto core = split_dots(text);
@@ -68,9 +68,8 @@ Result<SemVer> parse_parts(std::string_view text) {
   static constexpr std::string_view names[] = {"major version", "minor version", "patch version"};
   std::uint64_t* fields[] = {&v.major, &v.minor, &v.patch};
   for (std::size_t i = 0; i < 3; ++i) {
-    auto n = parse_number(core[i], names[i]);
-    if (!n) return std::unexpected(n.error());
-    *fields[i] = *n;
+    RAVELIN_TRY_SET(auto n, parse_number(core[i], names[i]));
+    *fields[i] = n;
   }
   return v;
 }

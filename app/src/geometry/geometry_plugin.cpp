@@ -42,7 +42,7 @@ void GeometryPlugin::on_event(App& app, RunEvent event) {
   if (event != RunEvent::exit) return;
   // A failed save keeps the previous file; there is nobody to tell at exit.
   if (auto folder = state_folder(app))
-    (void)tracker_->save(*folder, settings_.file_name, app.windows());
+    ignore_failure(tracker_->save(*folder, settings_.file_name, app.windows()));
 }
 
 std::string GeometryPlugin::page_script() const { return std::string(geometry_page_script); }

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "geometry/geometry_file.hpp"
-#include "geometry/replace_file.hpp"
+#include "platform/replace_file.hpp"
 
 namespace ravelin {
 namespace {
@@ -44,10 +44,9 @@ Status show_and_focus(Window& window) {
 // a maximized window is put back where it was before maximizing, so that un-maximizing
 // brings back its earlier rectangle.
 Status place_on_displays(Window& window, const WindowGeometry& g, const DisplaysQuery& displays) {
-  auto list = displays();
-  if (!list) return std::unexpected(list.error());
+  RAVELIN_TRY_SET(auto list, displays());
   const Point target = g.maximized ? Point{g.prev_x, g.prev_y} : Point{g.x, g.y};
-  for (const auto& display : *list)
+  for (const auto& display : list)
     if (has_corner_on(g, display.area))
       if (auto moved = window.set_outer_position(target); !moved) return moved;
   return {};
@@ -72,14 +71,12 @@ Status apply_geometry(Window& window, const WindowGeometry& g, const DisplaysQue
 // The window's state as a new entry; its previous position is not known.
 Result<WindowGeometry> current_geometry(const Window& window) {
   WindowGeometry g;
-  auto size = window.inner_size();
-  if (!size) return std::unexpected(size.error());
-  auto position = window.outer_position();
-  if (!position) return std::unexpected(position.error());
-  g.width = size->width;
-  g.height = size->height;
-  g.x = position->x;
-  g.y = position->y;
+  RAVELIN_TRY_SET(auto size, window.inner_size());
+  RAVELIN_TRY_SET(auto position, window.outer_position());
+  g.width = size.width;
+  g.height = size.height;
+  g.x = position.x;
+  g.y = position.y;
 
   struct Flag {
     Result<bool> (Window::*query)() const;
@@ -92,9 +89,8 @@ Result<WindowGeometry> current_geometry(const Window& window) {
       {&Window::is_fullscreen, &WindowGeometry::fullscreen},
   }};
   for (const auto& [query, field] : flags) {
-    auto value = (window.*query)();
-    if (!value) return std::unexpected(value.error());
-    g.*field = *value;
+    RAVELIN_TRY_SET(auto value, (window.*query)());
+    g.*field = value;
   }
   return g;
 }
@@ -105,14 +101,12 @@ Status refresh_geometry(const Window& window, WindowGeometry& g, GeometryAspects
   bool maximized = false;
   bool minimized = false;
   if (aspects.has(Aspects::size | Aspects::position | Aspects::maximized)) {
-    auto answer = window.is_maximized();
-    if (!answer) return std::unexpected(answer.error());
-    maximized = *answer;
+    RAVELIN_TRY_SET(auto answer, window.is_maximized());
+    maximized = answer;
   }
   if (aspects.has(Aspects::size | Aspects::position)) {
-    auto answer = window.is_minimized();
-    if (!answer) return std::unexpected(answer.error());
-    minimized = *answer;
+    RAVELIN_TRY_SET(auto answer, window.is_minimized());
+    minimized = answer;
   }
   if (aspects.has(Aspects::maximized)) g.maximized = maximized;
 
@@ -128,26 +122,23 @@ Status refresh_geometry(const Window& window, WindowGeometry& g, GeometryAspects
   }};
   for (const auto& [aspect, query, field] : flags) {
     if (!aspects.has(aspect)) continue;
-    auto value = (window.*query)();
-    if (!value) return std::unexpected(value.error());
-    g.*field = *value;
+    RAVELIN_TRY_SET(auto value, (window.*query)());
+    g.*field = value;
   }
 
   // A maximized or minimized window's rectangle is not the one to come back to.
   if (maximized || minimized) return {};
   if (aspects.has(Aspects::size)) {
-    auto size = window.inner_size();
-    if (!size) return std::unexpected(size.error());
-    if (size->width != 0 && size->height != 0) {
-      g.width = size->width;
-      g.height = size->height;
+    RAVELIN_TRY_SET(auto size, window.inner_size());
+    if (size.width != 0 && size.height != 0) {
+      g.width = size.width;
+      g.height = size.height;
     }
   }
   if (aspects.has(Aspects::position)) {
-    auto position = window.outer_position();
-    if (!position) return std::unexpected(position.error());
-    g.x = position->x;
-    g.y = position->y;
+    RAVELIN_TRY_SET(auto position, window.outer_position());
+    g.x = position.x;
+    g.y = position.y;
   }
   return {};
 }
@@ -157,13 +148,13 @@ void GeometryTracker::restore(Window& window, const DisplaysQuery& displays) {
   table_.with_entries([&](GeometryEntries& entries) {
     auto entry = entries.find(window.label());
     if (entry != entries.end() && entry->second != default_window_geometry) {
-      (void)apply_geometry(window, entry->second, displays, aspects_);
+      ignore_failure(apply_geometry(window, entry->second, displays, aspects_));
       return;
     }
     auto current = current_geometry(window);
     if (!current) return;
     entries.insert_or_assign(window.label(), *current);
-    if (aspects_.has(Aspects::visible)) (void)show_and_focus(window);
+    if (aspects_.has(Aspects::visible)) ignore_failure(show_and_focus(window));
   });
 }
 
@@ -198,7 +189,7 @@ void GeometryTracker::record(const Window& window, const WindowEvent& event) {
       });
       return;
     case WindowEventKind::close_requested:
-      update_entry([&](WindowGeometry& g) { (void)refresh_geometry(window, g, aspects_); });
+      update_entry([&](WindowGeometry& g) { ignore_failure(refresh_geometry(window, g, aspects_)); });
       return;
     default:
       return;

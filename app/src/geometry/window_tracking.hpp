@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "geometry/geometry_table.hpp"
-#include "shell/error.hpp"
-#include "shell/geometry_types.hpp"
+#include "base/error.hpp"
+#include "base/geometry_types.hpp"
 #include "shell/window.hpp"
 
 namespace ravelin {

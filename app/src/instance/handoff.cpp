@@ -1,6 +1,6 @@
 #include "instance/handoff.hpp"
 
-#include "text/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ravelin {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/instance_channel.hpp"
+#include "platform/instance_channel.hpp"
 #include "shell/plugin.hpp"
 
 namespace ravelin {

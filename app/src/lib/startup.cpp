@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "lib/context_thread.hpp"
+#include "platform/context_thread.hpp"
 
 namespace ravelin {
 

@@ -23,11 +23,9 @@ bool any_entry_matches(const std::vector<ScopeEntry>& entries, const OpenUrlRequ
 
 std::expected<OpenUrlRequest, std::string> read_open_url_request(std::string_view command,
                                                                  const nlohmann::json& args) {
-  auto url = required_text(command, args, "url");
-  if (!url) return std::unexpected(url.error());
-  auto with = optional_text(command, args, "with");
-  if (!with) return std::unexpected(with.error());
-  return OpenUrlRequest{std::move(*url), std::move(*with)};
+  RAVELIN_TRY_SET(auto url, required_text(command, args, "url"));
+  RAVELIN_TRY_SET(auto with, optional_text(command, args, "with"));
+  return OpenUrlRequest{std::move(url), std::move(with)};
 }
 
 std::vector<const Scope*> command_scopes(const Command& command, const PermissionSet& permissions) {
@@ -55,11 +53,10 @@ std::string url_refusal_text(const OpenUrlRequest& request) {
 
 CommandResult open_external_url(Port& port, const PermissionSet& permissions,
                                 const Command& command) {
-  auto request = read_open_url_request(command.operation, command.args);
-  if (!request) return std::unexpected(request.error());
-  if (!url_in_scope(command_scopes(command, permissions), *request))
-    return std::unexpected(url_refusal_text(*request));
-  if (auto opened = port.open_with_system(request->url); !opened)
+  RAVELIN_TRY_SET(auto request, read_open_url_request(command.operation, command.args));
+  if (!url_in_scope(command_scopes(command, permissions), request))
+    return std::unexpected(url_refusal_text(request));
+  if (auto opened = port.open_with_system(request.url); !opened)
     return std::unexpected(opened.error().message);
   return nlohmann::json(nullptr);
 }

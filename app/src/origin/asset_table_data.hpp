@@ -12,7 +12,7 @@
 
 #include "origin/asset_table.hpp"
 #include "origin/perfect_hash.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace ravelin {
 

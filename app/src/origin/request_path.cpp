@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "text/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ravelin {
 

@@ -4,7 +4,7 @@
 #include "origin/asset_table_data.hpp"
 #include "origin/media_type.hpp"
 #include "origin/request_path.hpp"
-#include "text/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ravelin {
 

@@ -18,7 +18,7 @@ std::size_t pool_size() { return std::max(4u, std::thread::hardware_concurrency(
 
 Result<std::string> make_bridge_key(Port& port) {
   std::array<std::uint8_t, 16> bytes{};
-  if (auto s = port.random_bytes(bytes); !s) return std::unexpected(s.error());
+  RAVELIN_TRY(port.random_bytes(bytes));
   return *z85_encode(bytes);
 }
 
@@ -63,7 +63,7 @@ std::vector<std::shared_ptr<Window>> App::windows() const {
 }
 
 Result<int> App::run() {
-  if (auto s = port_.init_loop(); !s) return std::unexpected(s.error());
+  RAVELIN_TRY(port_.init_loop());
   auto key = make_bridge_key(port_);
   if (!key) return std::unexpected(Error{"cannot make the bridge key: " + key.error().message});
   bridge_ = std::make_unique<Bridge>(*this, std::move(*key));
@@ -132,9 +132,8 @@ Status App::create_window(const WindowSpec& definition) {
     });
   };
 
-  auto created = port_.create_window(definition, context_.default_window_icon(), std::move(setup));
-  if (!created) return std::unexpected(created.error());
-  std::shared_ptr<Window> window = *created;
+  RAVELIN_TRY_SET(auto created, port_.create_window(definition, context_.default_window_icon(), std::move(setup)));
+  std::shared_ptr<Window> window = created;
   {
     std::lock_guard lock(windows_mutex_);
     windows_.push_back(window);
@@ -152,8 +151,8 @@ Status App::create_window(const WindowSpec& definition) {
   });
   for (auto& plugin : plugins_) plugin->on_window_created(*this, window);
   // A plug-in may have shown and focused it already; what is left is best effort.
-  if (definition.visible && !window->is_visible().value_or(true)) (void)window->show();
-  if (definition.visible && definition.focus_on_create && !window->is_focused().value_or(true)) (void)window->set_focus();
+  if (definition.visible && !window->is_visible().value_or(true)) ignore_failure(window->show());
+  if (definition.visible && definition.focus_on_create && !window->is_focused().value_or(true)) ignore_failure(window->set_focus());
   return {};
 }
 

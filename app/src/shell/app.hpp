@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/embedded_context.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 #include "shell/plugin.hpp"
 #include "shell/port.hpp"
 #include "shell/task_pool.hpp"

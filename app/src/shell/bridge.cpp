@@ -158,12 +158,11 @@ void Bridge::add_builtin_areas() {
     static std::atomic<std::uint64_t> next_id{1};
     if (c.operation != "listen" && c.operation != "unlisten" && c.operation != "emit" && c.operation != "emit_to")
       return std::nullopt;
-    auto event = required_text(c.operation, c.args, "event");
-    if (!event) return std::unexpected(event.error());
+    RAVELIN_TRY_SET(auto event, required_text(c.operation, c.args, "event"));
     if (c.operation == "listen") {
       const auto id = next_id++;
       std::lock_guard lock(listeners_mutex_);
-      listeners_[{c.window_label, *event}].insert(id);
+      listeners_[{c.window_label, event}].insert(id);
       return nlohmann::json(id);
     }
     if (c.operation == "unlisten") {
@@ -171,16 +170,15 @@ void Bridge::add_builtin_areas() {
       if (id == c.args.end() || !id->is_number_unsigned())
         return std::unexpected(argument_error(c.operation, "missing required key eventId"));
       std::lock_guard lock(listeners_mutex_);
-      listeners_[{c.window_label, *event}].erase(id->get<std::uint64_t>());
+      listeners_[{c.window_label, event}].erase(id->get<std::uint64_t>());
       return nlohmann::json(nullptr);
     }
     std::optional<std::string> target;
     if (c.operation == "emit_to") {
-      auto named = required_text(c.operation, c.args, "target");
-      if (!named) return std::unexpected(named.error());
-      target = std::move(*named);
+      RAVELIN_TRY_SET(auto named, required_text(c.operation, c.args, "target"));
+      target = std::move(named);
     }
-    emit(*event, c.args.value("payload", nlohmann::json(nullptr)), target);
+    emit(event, c.args.value("payload", nlohmann::json(nullptr)), target);
     return nlohmann::json(nullptr);
   });
 
@@ -201,9 +199,8 @@ void Bridge::add_builtin_areas() {
         {"is_visible", [](const Window& w) { return answer(w.is_visible()); }},
         {"title", [](const Window& w) { return answer(w.title()); }},
     };
-    auto named = optional_text(c.operation, c.args, "label");
-    if (!named) return std::unexpected(named.error());
-    const std::string label = named->value_or(c.window_label);
+    RAVELIN_TRY_SET(auto named, optional_text(c.operation, c.args, "label"));
+    const std::string label = named.value_or(c.window_label);
     return app_.on_loop([&]() -> std::optional<CommandResult> {
       auto w = app_.window(label);
       if (!w) return std::unexpected("window not found: " + label);

@@ -29,10 +29,9 @@ inline std::expected<std::optional<std::string>, std::string> optional_text(std:
 
 inline std::expected<std::string, std::string> required_text(std::string_view operation,
                                                              const nlohmann::json& args, const char* key) {
-  auto text = optional_text(operation, args, key);
-  if (!text) return std::unexpected(text.error());
-  if (!*text) return std::unexpected(argument_error(operation, std::string("missing required key ") + key));
-  return std::move(**text);
+  RAVELIN_TRY_SET(auto text, optional_text(operation, args, key));
+  if (!text) return std::unexpected(argument_error(operation, std::string("missing required key ") + key));
+  return std::move(*text);
 }
 
 }  // namespace ravelin

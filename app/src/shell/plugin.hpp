@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "permissions/permission_set.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 #include "shell/window.hpp"
 
 namespace ravelin {

@@ -16,8 +16,8 @@
 #include "config/local_origin.hpp"
 #include "config/shell_config.hpp"
 #include "origin/asset_table.hpp"
-#include "shell/error.hpp"
-#include "shell/geometry_types.hpp"
+#include "base/error.hpp"
+#include "base/geometry_types.hpp"
 #include "shell/window.hpp"
 
 namespace ravelin {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/error.hpp"
-#include "shell/geometry_types.hpp"
+#include "base/error.hpp"
+#include "base/geometry_types.hpp"
 
 namespace ravelin {
 

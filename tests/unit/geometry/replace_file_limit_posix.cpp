@@ -2,7 +2,7 @@
 // old file as it was. The process's file-size limit makes the failure happen for real,
 // also for a user whom folder permissions would not stop.
 
-#include "geometry/replace_file.hpp"
+#include "platform/replace_file.hpp"
 
 #include <csignal>
 #include <fstream>

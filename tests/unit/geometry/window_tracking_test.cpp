@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/geometry_file.hpp"
-#include "geometry/replace_file.hpp"
+#include "platform/replace_file.hpp"
 #include "support/fake_port.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/geometry/test_helpers.hpp"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/gtk/gtk_port.hpp"
-#include "shell/gtk/gtk_window.hpp"
+#include "platform/gtk/gtk_port.hpp"
+#include "platform/gtk/gtk_window.hpp"
 #include "unit/gtk/desktop.hpp"
 
 namespace ravelin {

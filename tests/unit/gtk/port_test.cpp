@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/gtk/gtk_port.hpp"
+#include "platform/gtk/gtk_port.hpp"
 #include "unit/gtk/desktop.hpp"
 
 namespace ravelin::testing {

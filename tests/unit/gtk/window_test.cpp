@@ -94,12 +94,12 @@ TEST_F(WindowTest, StatesFollowTheWindowManager) {
     Result<bool> (GtkWindowImpl::*query)() const;
   };
   const Case cases[] = {
-      {"maximized", [](GtkWindowImpl& w) { (void)w.maximize(); }, [](GtkWindowImpl& w) { (void)w.unmaximize(); },
+      {"maximized", [](GtkWindowImpl& w) { ignore_failure(w.maximize()); }, [](GtkWindowImpl& w) { ignore_failure(w.unmaximize()); },
        &GtkWindowImpl::is_maximized},
-      {"full screen", [](GtkWindowImpl& w) { (void)w.set_fullscreen(true); },
-       [](GtkWindowImpl& w) { (void)w.set_fullscreen(false); }, &GtkWindowImpl::is_fullscreen},
+      {"full screen", [](GtkWindowImpl& w) { ignore_failure(w.set_fullscreen(true)); },
+       [](GtkWindowImpl& w) { ignore_failure(w.set_fullscreen(false)); }, &GtkWindowImpl::is_fullscreen},
       {"minimized", [](GtkWindowImpl& w) { gtk_window_iconify(w.gtk_window()); },
-       [](GtkWindowImpl& w) { (void)w.unminimize(); }, &GtkWindowImpl::is_minimized},
+       [](GtkWindowImpl& w) { ignore_failure(w.unminimize()); }, &GtkWindowImpl::is_minimized},
   };
   open();
   for (const auto& c : cases) {

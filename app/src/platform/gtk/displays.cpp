@@ -1,0 +1,41 @@
+#include "platform/gtk/displays.hpp"
+
+#include <gtk/gtk.h>
+
+namespace ravelin {
+namespace {
+
+Rect physical(const GdkRectangle& logical, int scale) {
+  return {logical.x * scale, logical.y * scale, logical.width * scale, logical.height * scale};
+}
+
+}  // namespace
+
+Result<std::vector<Display>> gdk_displays() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return fail("no display is open");
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  const int count = gdk_display_get_n_monitors(display);
+  std::vector<Display> result;
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle area, work;
+    gdk_monitor_get_geometry(monitor, &area);
+    gdk_monitor_get_workarea(monitor, &work);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    // Without a primary monitor set, the first one counts as primary.
+    const bool is_primary = primary ? monitor == primary : i == 0;
+    result.push_back({physical(area, scale), physical(work, scale), double(scale), is_primary});
+  }
+  if (result.empty()) return fail("the display has no monitors");
+  return result;
+}
+
+Result<Display> gdk_primary_display() {
+  RAVELIN_TRY_SET(auto displays, gdk_displays());
+  for (const auto& d : displays)
+    if (d.primary) return d;
+  return displays.front();
+}
+
+}  // namespace ravelin

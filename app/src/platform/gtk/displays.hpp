@@ -1,0 +1,15 @@
+#pragma once
+// The displays GDK knows, in physical pixels.
+
+#include <vector>
+
+#include "base/error.hpp"
+#include "base/geometry_types.hpp"
+
+namespace ravelin {
+
+// Fails while no display is open (before the toolkit has started).
+Result<std::vector<Display>> gdk_displays();
+Result<Display> gdk_primary_display();
+
+}  // namespace ravelin

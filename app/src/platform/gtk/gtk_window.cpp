@@ -1,0 +1,328 @@
+#include "platform/gtk/gtk_window.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "config/centring.hpp"
+#include "platform/gtk/displays.hpp"
+#include "platform/gtk/focus_time.hpp"
+
+namespace ravelin {
+namespace {
+
+int logical(double physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
+
+void set_size_limits(GtkWindow* window, const WindowSpec& definition) {
+  GdkGeometry limits{};
+  int hints = 0;
+  if (definition.min_inner_width || definition.min_inner_height) {
+    limits.min_width = static_cast<int>(std::lround(definition.min_inner_width.value_or(0)));
+    limits.min_height = static_cast<int>(std::lround(definition.min_inner_height.value_or(0)));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (definition.max_inner_width || definition.max_inner_height) {
+    limits.max_width = definition.max_inner_width ? static_cast<int>(std::lround(*definition.max_inner_width)) : INT_MAX;
+    limits.max_height = definition.max_inner_height ? static_cast<int>(std::lround(*definition.max_inner_height)) : INT_MAX;
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window, nullptr, &limits, static_cast<GdkWindowHints>(hints));
+}
+
+void apply_flags(GtkWindow* window, const WindowSpec& definition) {
+  gtk_window_set_resizable(window, definition.resizable);
+  gtk_window_set_decorated(window, definition.decorated);
+  gtk_window_set_deletable(window, definition.closable);
+  gtk_window_set_accept_focus(window, definition.focusable);
+  gtk_window_set_focus_on_map(window, definition.focus_on_create);
+  gtk_window_set_keep_above(window, definition.always_on_top);
+  gtk_window_set_keep_below(window, definition.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, definition.skip_taskbar);
+  if (definition.on_all_desktops) gtk_window_stick(window);
+  if (definition.maximized) gtk_window_maximize(window);
+  if (definition.fullscreen) gtk_window_fullscreen(window);
+}
+
+void set_icon(GtkWindow* window, const WindowIcon& icon) {
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                icon.height, icon.width * 4);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+  g_bytes_unref(pixels);
+}
+
+}  // namespace
+
+GtkWindowImpl::GtkWindowImpl(std::string label, GtkWidget* window, std::unique_ptr<GtkWebView> web_view)
+    : label_(std::move(label)), window_(window), web_view_(std::move(web_view)) {}
+
+Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(const WindowSpec& definition,
+                                                             const WindowIcon& icon,
+                                                             std::unique_ptr<GtkWebView> web_view) {
+  auto primary = gdk_primary_display();
+  if (!primary) return fail("cannot create the window " + definition.label + ": " + primary.error().message);
+
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_set_title(window, definition.title.c_str());
+
+  // GTK and the window manager add the frame after the window is mapped, so the frame
+  // cannot be measured here: the window is centred as if it had none.
+  const Placement placement = centre_window(
+      definition, {primary->area, primary->work_area, primary->scale, std::nullopt});
+  const double scale = primary->scale;
+  gtk_window_set_default_size(window, logical(placement.inner_physical.width, scale),
+                              logical(placement.inner_physical.height, scale));
+  set_size_limits(window, definition);
+  if (definition.centred)
+    gtk_window_move(window, static_cast<int>(std::lround(placement.x)),
+                    static_cast<int>(std::lround(placement.y)));
+  else if (definition.x && definition.y)
+    gtk_window_move(window, static_cast<int>(std::lround(*definition.x)), static_cast<int>(std::lround(*definition.y)));
+  apply_flags(window, definition);
+  set_icon(window, icon);
+
+  gtk_container_add(GTK_CONTAINER(widget), web_view->widget());
+  gtk_widget_show(web_view->widget());
+
+  std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(definition.label, widget, std::move(web_view)));
+  g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), self.get());
+  g_signal_connect(widget, "map-event", G_CALLBACK(on_map), self.get());
+  g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), self.get());
+  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), self.get());
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), self.get());
+
+  gtk_widget_realize(widget);
+  return self;
+}
+
+GtkWindowImpl::~GtkWindowImpl() { close_quietly(); }
+
+void GtkWindowImpl::close_quietly() {
+  if (settle_source_) g_source_remove(std::exchange(settle_source_, 0u));
+  if (!window_) return;
+  GtkWidget* window = std::exchange(window_, nullptr);
+  g_signal_handlers_disconnect_by_data(window, this);
+  gtk_widget_destroy(window);
+}
+
+Error GtkWindowImpl::destroyed_error() const { return {"the window " + label_ + " has been destroyed"}; }
+
+int GtkWindowImpl::scale() const { return gtk_widget_get_scale_factor(window_); }
+
+void GtkWindowImpl::notify(const WindowEvent& event) {
+  // By index: a listener may add another.
+  for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i](event);
+}
+
+// The window manager answers one move or maximize with a burst of configure events
+// (the frame and the position change apart), so moves and resizes are reported once
+// the window has been still for a moment: each report is a place the user saw.
+constexpr guint settle_ms = 120;
+
+void GtkWindowImpl::wait_until_settled() {
+  if (settle_source_) g_source_remove(settle_source_);
+  settle_source_ = g_timeout_add(settle_ms, on_settled, this);
+}
+
+gboolean GtkWindowImpl::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  static_cast<GtkWindowImpl*>(data)->wait_until_settled();
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_map(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& self = *static_cast<GtkWindowImpl*>(data);
+  self.mapping_ = true;
+  self.wait_until_settled();
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_settled(gpointer data) {
+  auto& self = *static_cast<GtkWindowImpl*>(data);
+  self.settle_source_ = 0;
+  self.report_settled();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkWindowImpl::report_settled() {
+  if (!window_) return;
+  const int s = scale();
+  int x = 0, y = 0, width = 0, height = 0;
+  // The outer position is the frame's corner, as the position queries and commands use it.
+  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  const Point position{x * s, y * s};
+  const Size size{static_cast<std::uint32_t>(width * s), static_cast<std::uint32_t>(height * s)};
+  auto keep = shared_from_this();
+  const bool report = !std::exchange(mapping_, false);
+  if (last_position_ != position) {
+    last_position_ = position;
+    if (report) notify({WindowEventKind::moved, position, {}});
+  }
+  if (last_size_ != size) {
+    last_size_ = size;
+    if (report) notify({WindowEventKind::resized, {}, size});
+  }
+}
+
+gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  static_cast<GtkWindowImpl*>(data)->state_ = event->new_window_state;
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& self = *static_cast<GtkWindowImpl*>(data);
+  auto keep = self.shared_from_this();
+  // A move or resize still settling is the window's last one: report it first.
+  if (self.settle_source_) {
+    g_source_remove(std::exchange(self.settle_source_, 0u));
+    self.report_settled();
+  }
+  self.notify({WindowEventKind::close_requested, {}, {}});
+  return FALSE;  // never vetoed: GTK goes on to destroy the window
+}
+
+void GtkWindowImpl::on_destroy(GtkWidget* widget, gpointer data) {
+  auto& self = *static_cast<GtkWindowImpl*>(data);
+  auto keep = self.shared_from_this();
+  g_signal_handlers_disconnect_by_data(widget, &self);
+  self.window_ = nullptr;
+  if (self.settle_source_) g_source_remove(std::exchange(self.settle_source_, 0u));
+  self.notify({WindowEventKind::destroyed, {}, {}});
+}
+
+Result<Size> GtkWindowImpl::inner_size() const {
+  return query([&] {
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    return Size{static_cast<std::uint32_t>(width * scale()), static_cast<std::uint32_t>(height * scale())};
+  });
+}
+
+Result<Size> GtkWindowImpl::outer_size() const {
+  return query([&] {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gtk_widget_get_window(window_), &frame);
+    return Size{static_cast<std::uint32_t>(frame.width * scale()),
+                static_cast<std::uint32_t>(frame.height * scale())};
+  });
+}
+
+Result<Point> GtkWindowImpl::inner_position() const {
+  return query([&] {
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window_), &x, &y);
+    return Point{x * scale(), y * scale()};
+  });
+}
+
+Result<Point> GtkWindowImpl::outer_position() const {
+  return query([&] {
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+    return Point{x * scale(), y * scale()};
+  });
+}
+
+Result<double> GtkWindowImpl::scale_factor() const {
+  return query([&] { return static_cast<double>(scale()); });
+}
+
+Result<bool> GtkWindowImpl::is_maximized() const {
+  return query([&] { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; });
+}
+
+Result<bool> GtkWindowImpl::is_minimized() const {
+  return query([&] { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; });
+}
+
+Result<bool> GtkWindowImpl::is_fullscreen() const {
+  return query([&] { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+}
+
+Result<bool> GtkWindowImpl::is_visible() const {
+  return query([&] { return gtk_widget_get_visible(window_) != FALSE; });
+}
+
+Result<bool> GtkWindowImpl::is_decorated() const {
+  return query([&] { return gtk_window_get_decorated(GTK_WINDOW(window_)) != FALSE; });
+}
+
+Result<bool> GtkWindowImpl::is_focused() const {
+  return query([&] { return gtk_window_is_active(GTK_WINDOW(window_)) != FALSE; });
+}
+
+Result<bool> GtkWindowImpl::is_resizable() const {
+  return query([&] { return gtk_window_get_resizable(GTK_WINDOW(window_)) != FALSE; });
+}
+
+Result<std::string> GtkWindowImpl::title() const {
+  return query([&] {
+    const char* text = gtk_window_get_title(GTK_WINDOW(window_));
+    return std::string(text ? text : "");
+  });
+}
+
+Status GtkWindowImpl::set_decorations(bool on) {
+  return command([&] { gtk_window_set_decorated(GTK_WINDOW(window_), on); });
+}
+
+Status GtkWindowImpl::set_outer_position(Point position) {
+  return command([&] {
+    gtk_window_move(GTK_WINDOW(window_), logical(position.x, scale()), logical(position.y, scale()));
+  });
+}
+
+Status GtkWindowImpl::set_inner_size(Size size) {
+  return command([&] {
+    gtk_window_resize(GTK_WINDOW(window_), std::max(1, logical(size.width, scale())),
+                      std::max(1, logical(size.height, scale())));
+    // GTK applies a resize at its next layout pass, while maximize acts at once: settle
+    // the size now, so that a later maximize keeps it as the size to come back to.
+    gtk_container_check_resize(GTK_CONTAINER(window_));
+  });
+}
+
+Status GtkWindowImpl::maximize() {
+  return command([&] { gtk_window_maximize(GTK_WINDOW(window_)); });
+}
+
+Status GtkWindowImpl::unmaximize() {
+  return command([&] { gtk_window_unmaximize(GTK_WINDOW(window_)); });
+}
+
+Status GtkWindowImpl::unminimize() {
+  return command([&] {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    // The window manager confirms later; until then the window counts as restored, so
+    // that a focus asked for right after is not skipped.
+    state_ = static_cast<GdkWindowState>(state_ & ~GDK_WINDOW_STATE_ICONIFIED);
+  });
+}
+
+Status GtkWindowImpl::set_fullscreen(bool on) {
+  return command([&] {
+    if (on)
+      gtk_window_fullscreen(GTK_WINDOW(window_));
+    else
+      gtk_window_unfullscreen(GTK_WINDOW(window_));
+  });
+}
+
+Status GtkWindowImpl::show() {
+  return command([&] { gtk_widget_show(window_); });
+}
+
+Status GtkWindowImpl::set_focus() {
+  return command([&] { gtk_window_present_with_time(GTK_WINDOW(window_), focus_timestamp(window_)); });
+}
+
+void GtkWindowImpl::evaluate_script(std::string script) {
+  if (window_) web_view_->evaluate_script(script);
+}
+
+void GtkWindowImpl::add_listener(Listener listener) { listeners_.push_back(std::move(listener)); }
+
+}  // namespace ravelin

@@ -1,0 +1,101 @@
+#pragma once
+// A GTK top-level window holding one web view. Queries and commands are in physical
+// pixels: GTK's are logical, scaled by the window's scale factor.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "config/shell_config.hpp"
+#include "shell/window.hpp"
+#include "platform/gtk/web_view.hpp"
+
+namespace ravelin {
+
+class GtkWindowImpl final : public Window, public std::enable_shared_from_this<GtkWindowImpl> {
+ public:
+  // Opens the window around the web view, centred on the primary display as the
+  // definition asks. It stays hidden: the shell shows it once the plug-ins have had
+  // their say (a remembered geometry is applied before the user sees the window).
+  static Result<std::shared_ptr<GtkWindowImpl>> create(const WindowSpec& definition,
+                                                       const WindowIcon& icon,
+                                                       std::unique_ptr<GtkWebView> web_view);
+  ~GtkWindowImpl() override;
+
+  // Destroys the window without notifying anyone (the program is ending).
+  void close_quietly();
+  GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
+  GtkWebView* web_view() const { return web_view_.get(); }
+
+  const std::string& label() const override { return label_; }
+  Result<Size> inner_size() const override;
+  Result<Size> outer_size() const override;
+  Result<Point> inner_position() const override;
+  Result<Point> outer_position() const override;
+  Result<double> scale_factor() const override;
+  Result<bool> is_maximized() const override;
+  Result<bool> is_minimized() const override;
+  Result<bool> is_visible() const override;
+  Result<bool> is_decorated() const override;
+  Result<bool> is_fullscreen() const override;
+  Result<bool> is_focused() const override;
+  Result<bool> is_resizable() const override;
+  Result<std::string> title() const override;
+
+  Status set_decorations(bool on) override;
+  Status set_outer_position(Point position) override;
+  Status set_inner_size(Size size) override;
+  Status maximize() override;
+  Status unmaximize() override;
+  Status unminimize() override;
+  Status set_fullscreen(bool on) override;
+  Status show() override;
+  Status set_focus() override;
+
+  void evaluate_script(std::string script) override;
+  void add_listener(Listener listener) override;
+
+ private:
+  GtkWindowImpl(std::string label, GtkWidget* window, std::unique_ptr<GtkWebView> web_view);
+
+  Error destroyed_error() const;
+  // Runs a query or a command on the live window; a destroyed one fails.
+  template <class F>
+  Result<std::invoke_result_t<F>> query(F f) const {
+    if (!window_) return std::unexpected(destroyed_error());
+    return f();
+  }
+  template <class F>
+  Status command(F f) {
+    if (!window_) return std::unexpected(destroyed_error());
+    f();
+    return {};
+  }
+  int scale() const;
+  void notify(const WindowEvent& event);
+
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_settled(gpointer self);
+  void wait_until_settled();
+  void report_settled();
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+
+  std::string label_;
+  GtkWidget* window_;  // null once destroyed
+  std::unique_ptr<GtkWebView> web_view_;
+  GdkWindowState state_ = static_cast<GdkWindowState>(0);
+  std::optional<Point> last_position_;
+  std::optional<Size> last_size_;
+  guint settle_source_ = 0;
+  bool mapping_ = false;  // the window is coming up: its placement is not a user's move
+  std::vector<Listener> listeners_;
+};
+
+}  // namespace ravelin

@@ -1,0 +1,52 @@
+#pragma once
+// The web view environment on WebKitGTK: one web context per window with the program's
+// data and cache folders, persistent cookies, the sandboxed web process, the private
+// origin's scheme, the bridge transport and the program's settings.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "config/shell_config.hpp"
+#include "base/error.hpp"
+#include "shell/port.hpp"
+#include "platform/gtk/bridge_transport.hpp"
+#include "platform/gtk/origin_scheme.hpp"
+
+namespace ravelin {
+
+struct WebViewOptions {
+  std::string label;  // the window's label
+  std::filesystem::path data_folder;
+  std::filesystem::path cache_folder;
+  std::string scheme;  // the private origin's scheme
+};
+
+class GtkWebView {
+ public:
+  static Result<std::unique_ptr<GtkWebView>> create(const WindowSpec& definition,
+                                                    const WebViewOptions& options,
+                                                    WebViewSetup setup);
+  ~GtkWebView();
+  GtkWebView(const GtkWebView&) = delete;
+  GtkWebView& operator=(const GtkWebView&) = delete;
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_); }
+  WebKitWebView* view() const { return view_; }
+
+  void load(const std::string& url);
+  void evaluate_script(const std::string& script);
+
+ private:
+  GtkWebView(const WebViewOptions& options, WebViewSetup setup);
+
+  BridgeTransport transport_;
+  OriginRequestHandler origin_handler_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace ravelin
