@@ -1,6 +1,7 @@
 // The glob matcher against the external-opening scope: any address and any program
-// name are decided without crashing, and only http(s), mailto and tel addresses are
-// ever let through to the system's handler.
+// name are decided without crashing, and only http(s), mailto and tel addresses with
+// neither control characters nor white space are ever let through to the system's
+// handler.
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!starts_with(url, "http://") && !starts_with(url, "https://") && !starts_with(url, "mailto:") &&
         !starts_with(url, "tel:"))
       std::abort();
+    for (char c : url)
+      if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) std::abort();
   }
   // The matcher alone, with the input's two halves as pattern and text.
   ravelin::glob_match(bytes.substr(0, split), split == std::string_view::npos ? "" : bytes.substr(split + 1));
