@@ -197,10 +197,16 @@ TEST_F(GeometryTracking, WithoutARecordTheWindowIsRecordedAndShown) {
     WindowGeometry expected;
     Log log;
   };
-  const WindowGeometry as_created{1200, 800, 360, 140, 0, 0, false, false, true, false};
+  // Windows are created hidden; the entry holds the window as the plug-in leaves it,
+  // shown, even if it goes away later without a close request to refresh it.
+  const WindowGeometry as_shown{1200, 800, 360, 140, 0, 0, false, true, true, false};
+  WindowGeometry as_created = as_shown;
+  as_created.visible = false;
   const Case cases[] = {
-      {"no entry", std::nullopt, {}, as_created, {"show", "set_focus"}},
-      {"default entry", default_window_geometry, {}, as_created, {"show", "set_focus"}},
+      {"no entry", std::nullopt, {}, as_shown, {"show", "set_focus"}},
+      {"default entry", default_window_geometry, {}, as_shown, {"show", "set_focus"}},
+      {"shown but not focused", std::nullopt, {"set_focus"}, as_shown, {"show"}},
+      {"failing to show: recorded as it is", std::nullopt, {"show"}, as_created, {}},
       {"a failing query stores nothing and shows nothing", std::nullopt, {"is_decorated"},
        default_window_geometry, {}},
   };
