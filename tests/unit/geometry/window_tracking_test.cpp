@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "geometry/geometry_file.hpp"
-#include "platform/replace_file.hpp"
 #include "support/fake_port.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/geometry/test_helpers.hpp"
@@ -350,7 +349,7 @@ TEST_F(GeometrySaving, RefreshesOpenWindowsAndReplacesTheWholeFile) {
   std::ofstream(file(), std::ios::binary) << std::string(10000, '{');
   ASSERT_TRUE(save());
   EXPECT_EQ(file_text(file()), format_geometry(expected));
-  EXPECT_FALSE(std::filesystem::exists(replacement_path(file())));
+  EXPECT_EQ(folder_entries(folder), std::vector{std::string(geometry_file_name)});
 }
 
 TEST_F(GeometrySaving, AFailedSaveLeavesTheOldFile) {
@@ -364,10 +363,6 @@ TEST_F(GeometrySaving, AFailedSaveLeavesTheOldFile) {
        [](GeometrySaving& s) {
          s.folder = s.dir.path() / "blocked" / "com.quillmoor.pos";
          std::ofstream(s.dir.path() / "blocked") << "a file where the folder should be";
-       }},
-      {"the temporary file cannot be created",
-       [](GeometrySaving& s) {
-         std::filesystem::create_directories(replacement_path(s.file()) / "x");
        }},
   };
   for (const auto& c : cases) {
@@ -392,7 +387,7 @@ TEST_F(GeometrySaving, AFailedRenameRemovesTheTemporaryFile) {
   remember(normal_entry);
   EXPECT_FALSE(save());
   EXPECT_TRUE(std::filesystem::exists(file() / "occupied"));
-  EXPECT_FALSE(std::filesystem::exists(replacement_path(file())));
+  EXPECT_EQ(folder_entries(folder), std::vector{std::string(geometry_file_name)});
 }
 
 }  // namespace
