@@ -34,6 +34,7 @@ TITLE = "Ravelin"
 IDENTIFIER = "com.quillmoor.pos"
 
 CLONE_NEWNET = 0x40000000
+CLONE_NEWNS = 0x00020000
 
 
 def wait_until(what, probe, timeout, describe=None, interval=0.1):
@@ -58,6 +59,25 @@ def enter_private_network():
             f"cannot make a private network namespace ({os.strerror(ctypes.get_errno())}); "
             "these tests run as root")
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+
+
+_private_mounts = False
+
+
+def enter_private_mounts():
+    """Moves this process (and every child it starts later) into a mount namespace of its
+    own, once, so that a test can mount over its own folders, also as root, without the
+    mounts reaching any other process; they end with it."""
+    global _private_mounts
+    if _private_mounts:
+        return
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(CLONE_NEWNS) != 0:
+        raise unittest.SkipTest(
+            f"cannot make a private mount namespace ({os.strerror(ctypes.get_errno())}); "
+            "these tests run as root")
+    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+    _private_mounts = True
 
 
 def _children():
@@ -251,6 +271,15 @@ class Session:
     @property
     def state_file(self):
         return self.config / IDENTIFIER / ".window-state.json"
+
+    def mount(self, target, *steps):
+        """Mounts over `target` in this process's private mount namespace; each step is
+        the arguments of one mount call before the target. Unmounted at cleanup."""
+        enter_private_mounts()
+        self._cleanups.callback(subprocess.run, ["umount", "-l", str(target)],
+                                stderr=subprocess.DEVNULL)
+        for step in steps:
+            subprocess.run(["mount", *step, str(target)], check=True)
 
     def start(self, argv, stdout=None):
         """Starts a process in this session; it is ended (with its children) at cleanup."""
