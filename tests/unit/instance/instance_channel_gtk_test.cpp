@@ -85,6 +85,8 @@ class InstanceChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("DISPLAY");
   }
   // Holds the lock as another instance would.
   int hold_lock() {
@@ -202,6 +204,43 @@ TEST_F(InstanceChannelTest, WireMessages) {
     close(s);
     EXPECT_EQ(received.take(), c.delivered);
   }
+}
+
+// One instance per display: another display of this user is another session, whose
+// user cannot see this one's window. How a launch was started (a desktop's menu often
+// gives no session id, a terminal does) must not keep two launches apart.
+TEST_F(InstanceChannelTest, LaunchesMeetOnlyOnTheSameDisplay) {
+  struct Environment {
+    const char* wayland;
+    const char* x;
+    const char* session;
+  };
+  struct Case {
+    const char* name;
+    Environment first, later;
+    InstanceRole role;
+  };
+  const Case cases[] = {
+      {"same X display, screen named or not", {nullptr, ":0", "2"}, {nullptr, ":0.0", "2"}, InstanceRole::handed_off},
+      {"menu launch and terminal launch", {nullptr, ":0", nullptr}, {nullptr, ":0", "c2"}, InstanceRole::handed_off},
+      {"another X display", {nullptr, ":0", "2"}, {nullptr, ":1", "2"}, InstanceRole::first},
+      {"another Wayland display, same X one", {"wayland-0", ":0", "2"}, {"wayland-1", ":0", "2"}, InstanceRole::first},
+  };
+  const auto enter = [](const Environment& e) {
+    for (const auto& [name, value] : {std::pair{"WAYLAND_DISPLAY", e.wayland}, {"DISPLAY", e.x}, {"XDG_SESSION_ID", e.session}})
+      value ? setenv(name, value, 1) : unsetenv(name);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    enter(c.first);
+    auto first = make_instance_channel();
+    ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
+    LoopThread loop;
+    enter(c.later);
+    EXPECT_EQ(make_instance_channel(1s)->acquire(id, "|app\0"s, {}), c.role);
+    EXPECT_EQ(received.take().size(), c.role == InstanceRole::handed_off ? 1u : 0u);
+  }
+  unsetenv("XDG_SESSION_ID");
 }
 
 // Without $XDG_RUNTIME_DIR the lock and socket live in a per-user folder under the temp

@@ -1,9 +1,10 @@
-// The Linux channel: the lock is a flock on "<id>-sim" in the per-user runtime folder;
-// the first instance listens on the Unix socket "<id>-siw" beside it, watched by the
+// The Linux channel: the lock is a flock on "<name>-sim" in the per-user runtime folder;
+// the first instance listens on the Unix socket "<name>-siw" beside it, watched by the
 // GLib default main context, which the toolkit's loop runs. The watch needs neither GTK
 // nor WebKit, and a later launch uses plain sockets, so it never starts either.
 
 #include <cerrno>
+#include <cstdlib>
 #include <list>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "instance/display_key.hpp"
 #include "instance/handoff.hpp"
 #include "platform/instance_channel.hpp"
 #include "platform/posix/instance_ipc.hpp"
@@ -20,6 +22,11 @@ namespace ravelin {
 namespace {
 
 using posix::UniqueFd;
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
 
 class GlibInstanceChannel final : public InstanceChannel {
  public:
@@ -61,9 +68,11 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
   // such an instance cannot be reached, so later launches run on their own.
   const auto folder = posix::runtime_folder(identifier);
   if (!folder) return InstanceRole::first;
-  auto lock = posix::try_lock(*folder / (identifier + "-sim"));
+  const std::string key = display_key(environment("WAYLAND_DISPLAY"), environment("DISPLAY"));
+  const std::string name = key.empty() ? identifier : identifier + "@" + key;
+  auto lock = posix::try_lock(*folder / (name + "-sim"));
   lock_ = std::move(lock.fd);
-  const auto socket_path = *folder / (identifier + "-siw");
+  const auto socket_path = *folder / (name + "-siw");
 
   switch (lock.state) {
     case posix::LockState::unavailable:
