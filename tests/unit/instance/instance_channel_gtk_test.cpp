@@ -121,29 +121,50 @@ TEST_F(InstanceChannelTest, LaterLaunchHandsOffToTheRunningInstance) {
   EXPECT_EQ(received.take(), std::vector<std::string>{payload});
 }
 
-TEST_F(InstanceChannelTest, ClosingReleasesTheLockAndRemovesTheSocket) {
+TEST_F(InstanceChannelTest, AChannelThatStopsAnsweringKeepsTheLockUntilItGoes) {
   auto first = make_instance_channel();
   ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
   EXPECT_TRUE(fs::exists(socket_file()));
-  first->close();
+  first->stop_answering();
   EXPECT_FALSE(fs::exists(socket_file()));
+  EXPECT_EQ(make_instance_channel()->acquire(id, "|app\0"s, {}), InstanceRole::independent);
 
-  auto next = make_instance_channel();
-  EXPECT_EQ(next->acquire(id, "", received.receiver()), InstanceRole::first);
+  first.reset();
+  EXPECT_EQ(make_instance_channel()->acquire(id, "", {}), InstanceRole::first);
 }
 
+// A running instance that cannot take the hand-off leaves the later launch to run on its
+// own: nothing was handed over, so nothing may report that it was.
 TEST_F(InstanceChannelTest, UnreachableRunningInstanceMeansIndependent) {
+  enum class Listener { none, stale_socket, closes_unanswered };
   struct Case {
     const char* name;
-    bool stale_socket;
+    Listener listener;
   };
-  for (const Case c : {Case{"no socket file", false}, Case{"stale socket file", true}}) {
+  const Case cases[] = {
+      {"no socket file", Listener::none},
+      {"stale socket file", Listener::stale_socket},
+      {"connection closed without an answer", Listener::closes_unanswered},
+  };
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int lock = hold_lock();
-    if (c.stale_socket) leave_stale_socket();
+    if (c.listener == Listener::stale_socket) leave_stale_socket();
+    std::thread instance;
+    const int listener = c.listener == Listener::closes_unanswered ? socket_at(socket_file(), false) : -1;
+    if (listener >= 0) {
+      ASSERT_EQ(listen(listener, 4), 0);
+      instance = std::thread([listener] {
+        const int accepted = accept(listener, nullptr, nullptr);
+        std::this_thread::sleep_for(50ms);  // the message has arrived: close with it unread
+        close(accepted);
+      });
+    }
     auto later = make_instance_channel();
     EXPECT_EQ(later->acquire(id, "|app\0"s, received.receiver()), InstanceRole::independent);
-    later->close();
+    if (instance.joinable()) instance.join();
+    if (listener >= 0) close(listener);
+    later.reset();
     close(lock);
     fs::remove(socket_file());
   }

@@ -31,10 +31,13 @@ std::string environment(const char* name) {
 class GlibInstanceChannel final : public InstanceChannel {
  public:
   explicit GlibInstanceChannel(std::chrono::milliseconds wait) : wait_(wait) {}
-  ~GlibInstanceChannel() override { close(); }
+  ~GlibInstanceChannel() override {
+    stop_answering();
+    posix::unlock(lock_);
+  }
 
   InstanceRole acquire(const std::string& identifier, std::string_view payload, Receiver receiver) override;
-  void close() override;
+  void stop_answering() override;
 
  private:
   // One accepted connection, read without blocking the loop until its message is whole.
@@ -92,19 +95,26 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
   const auto deadline = std::chrono::steady_clock::now() + wait_;
   const UniqueFd connection = posix::connect_to(socket_path, deadline);
   if (!connection) return InstanceRole::independent;
-  // Whether or not the acknowledgement comes in time, the running instance has been asked.
-  posix::send_and_wait(connection.get(), HANDOFF_DATA_KIND, payload, deadline);
-  return InstanceRole::handed_off;
+  switch (posix::send_and_wait(connection.get(), HANDOFF_DATA_KIND, payload, deadline)) {
+    case posix::Delivery::acknowledged:
+    case posix::Delivery::unanswered:  // it has been asked; a hung instance is not waited for
+      return InstanceRole::handed_off;
+    case posix::Delivery::refused:  // it is ending and took nothing
+      break;
+  }
+  return InstanceRole::independent;
 }
 
-void GlibInstanceChannel::close() {
+void GlibInstanceChannel::stop_answering() {
+  // Unlinked first, so no new launch connects; closing the listener then ends the
+  // connections still queued, and their launches run on their own.
+  if (!socket_path_.empty()) unlink(socket_path_.c_str());
+  socket_path_.clear();
   if (listener_source_) g_source_remove(listener_source_);
   listener_source_ = 0;
   connections_.clear();
-  if (!socket_path_.empty()) unlink(socket_path_.c_str());
-  socket_path_.clear();
   listener_.reset();
-  posix::unlock(lock_);
+  receiver_ = nullptr;
 }
 
 gboolean GlibInstanceChannel::on_incoming(gint fd, GIOCondition, gpointer self) {
