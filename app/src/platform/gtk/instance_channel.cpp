@@ -2,6 +2,10 @@
 // the first instance listens on the Unix socket "<name>-siw" beside it, watched by the
 // GLib default main context, which the toolkit's loop runs. The watch needs neither GTK
 // nor WebKit, and a later launch uses plain sockets, so it never starts either.
+//
+// Whatever connects is read without trust and at bounded cost to the loop: a message is
+// bounded in size, a connection in lifetime, their number too, and a failing accept
+// (out of descriptors) pauses taking connections instead of trying again at once.
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +26,20 @@ namespace ravelin {
 namespace {
 
 using posix::UniqueFd;
+
+// The longest message taken. Linux gives a program at most a quarter of its stack limit
+// for arguments and environment together (2 MiB by default) and never more than 6 MiB,
+// and a Windows command line holds 32,767 characters: a longer message is not a hand-off.
+constexpr std::size_t largest_handoff = std::size_t{8} << 20;
+// A later launch writes its message as soon as it is connected; a connection still
+// without a whole message after this long is dropped.
+constexpr guint connection_lifetime_ms = 2000;
+// Connections held at once. Later launches rarely come more than a few at a time; when
+// more arrive, the oldest gives way, so idle connections cannot shut out a real launch.
+constexpr std::size_t most_connections = 64;
+// How long taking connections pauses after accept fails for want of descriptors or
+// memory: the connection stays queued, so trying again at once would spin.
+constexpr guint accept_pause_ms = 100;
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -44,24 +62,29 @@ class GlibInstanceChannel final : public InstanceChannel {
   struct Connection {
     GlibInstanceChannel* owner;
     UniqueFd fd;
-    guint source = 0;
     std::string received;
+    guint watch = 0, expiry = 0;
     ~Connection() {
-      if (source) g_source_remove(source);
+      if (watch) g_source_remove(watch);
+      if (expiry) g_source_remove(expiry);
     }
   };
 
   static gboolean on_incoming(gint fd, GIOCondition, gpointer self);
+  static gboolean on_accept_resumed(gpointer self);
   static gboolean on_readable(gint fd, GIOCondition, gpointer connection);
-  // Handles what `c` has received; true when the connection is finished with.
-  bool serve(Connection& c, bool closed_by_peer);
+  static gboolean on_expired(gpointer connection);
+  void watch_listener();
+  void take(UniqueFd accepted);
+  // Reads what has arrived and answers a whole message; true when `c` is finished with.
+  bool read_from(Connection& c);
   void drop(Connection& c);
 
   std::chrono::milliseconds wait_;
   UniqueFd lock_;
   std::filesystem::path socket_path_;
   UniqueFd listener_;
-  guint listener_source_ = 0;
+  guint listener_watch_ = 0, accept_pause_ = 0;
   std::list<std::unique_ptr<Connection>> connections_;
   Receiver receiver_;
 };
@@ -85,7 +108,7 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
       if (listener_) {
         socket_path_ = socket_path;
         receiver_ = std::move(receiver);
-        listener_source_ = g_unix_fd_add(listener_.get(), G_IO_IN, &on_incoming, this);
+        watch_listener();
       }
       return InstanceRole::first;
     case posix::LockState::held_elsewhere:
@@ -97,7 +120,7 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
   if (!connection) return InstanceRole::independent;
   switch (posix::send_and_wait(connection.get(), HANDOFF_DATA_KIND, payload, deadline)) {
     case posix::Delivery::acknowledged:
-    case posix::Delivery::unanswered:  // it has been asked; a hung instance is not waited for
+    case posix::Delivery::unanswered:  // asked, but it may be hung: waiting longer would not help
       return InstanceRole::handed_off;
     case posix::Delivery::refused:  // it is ending and took nothing
       break;
@@ -110,57 +133,85 @@ void GlibInstanceChannel::stop_answering() {
   // connections still queued, and their launches run on their own.
   if (!socket_path_.empty()) unlink(socket_path_.c_str());
   socket_path_.clear();
-  if (listener_source_) g_source_remove(listener_source_);
-  listener_source_ = 0;
+  if (listener_watch_) g_source_remove(listener_watch_);
+  if (accept_pause_) g_source_remove(accept_pause_);
+  listener_watch_ = accept_pause_ = 0;
   connections_.clear();
   listener_.reset();
   receiver_ = nullptr;
 }
 
-gboolean GlibInstanceChannel::on_incoming(gint fd, GIOCondition, gpointer self) {
-  auto* channel = static_cast<GlibInstanceChannel*>(self);
-  for (;;) {
-    UniqueFd accepted(accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!accepted) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return G_SOURCE_CONTINUE;  // EAGAIN: every pending connection is taken
-    }
-    auto& c = *channel->connections_.emplace_back(std::make_unique<Connection>(channel, std::move(accepted)));
-    c.source = g_unix_fd_add(c.fd.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &on_readable, &c);
-  }
+void GlibInstanceChannel::watch_listener() {
+  listener_watch_ = g_unix_fd_add(listener_.get(), G_IO_IN, &on_incoming, this);
 }
 
-gboolean GlibInstanceChannel::on_readable(gint fd, GIOCondition, gpointer connection) {
-  auto& c = *static_cast<Connection*>(connection);
-  char buffer[4096];
-  bool closed_by_peer = false;
-  for (;;) {
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n > 0) {
-      c.received.append(buffer, static_cast<std::size_t>(n));
-      continue;
+gboolean GlibInstanceChannel::on_incoming(gint fd, GIOCondition, gpointer self) {
+  auto* channel = static_cast<GlibInstanceChannel*>(self);
+  // A bounded batch, so that a stream of connections cannot hold the loop here.
+  for (std::size_t taken = 0; taken < most_connections;) {
+    UniqueFd accepted(accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (accepted) {
+      channel->take(std::move(accepted));
+      ++taken;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      break;  // every pending connection is taken
+    } else if (errno != EINTR && errno != ECONNABORTED) {
+      channel->listener_watch_ = 0;
+      channel->accept_pause_ = g_timeout_add(accept_pause_ms, &on_accept_resumed, channel);
+      return G_SOURCE_REMOVE;
     }
-    if (n < 0 && errno == EINTR) continue;
-    closed_by_peer = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-    break;
   }
-  if (!c.owner->serve(c, closed_by_peer)) return G_SOURCE_CONTINUE;
-  c.source = 0;  // returning G_SOURCE_REMOVE removes it
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean GlibInstanceChannel::on_accept_resumed(gpointer self) {
+  auto* channel = static_cast<GlibInstanceChannel*>(self);
+  channel->accept_pause_ = 0;
+  channel->watch_listener();
+  return G_SOURCE_REMOVE;
+}
+
+void GlibInstanceChannel::take(UniqueFd accepted) {
+  auto c = std::make_unique<Connection>(this, std::move(accepted));
+  if (read_from(*c)) return;  // the whole message was there already
+  if (connections_.size() == most_connections) connections_.pop_front();
+  c->watch = g_unix_fd_add(c->fd.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &on_readable, c.get());
+  c->expiry = g_timeout_add(connection_lifetime_ms, &on_expired, c.get());
+  connections_.push_back(std::move(c));
+}
+
+gboolean GlibInstanceChannel::on_readable(gint, GIOCondition, gpointer connection) {
+  auto& c = *static_cast<Connection*>(connection);
+  if (!c.owner->read_from(c)) return G_SOURCE_CONTINUE;
+  c.watch = 0;  // returning G_SOURCE_REMOVE removes it
   c.owner->drop(c);
   return G_SOURCE_REMOVE;
 }
 
-constexpr std::size_t largest_handoff = std::size_t{8} << 20;  // above any command-line limit
+gboolean GlibInstanceChannel::on_expired(gpointer connection) {
+  auto& c = *static_cast<Connection*>(connection);
+  c.expiry = 0;  // returning G_SOURCE_REMOVE removes it
+  c.owner->drop(c);
+  return G_SOURCE_REMOVE;
+}
 
-bool GlibInstanceChannel::serve(Connection& c, bool closed_by_peer) {
-  const auto message = posix::parse_frame(c.received);
-  // A working directory and a command line fit in far less; a longer message is not
-  // one of ours, and is not buffered without end.
-  if (!message) return closed_by_peer || c.received.size() > largest_handoff;
-  // A message of another kind is acknowledged and ignored.
-  if (message->kind == HANDOFF_DATA_KIND && receiver_) receiver_(message->payload);
-  posix::acknowledge(c.fd.get());
-  return true;
+bool GlibInstanceChannel::read_from(Connection& c) {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = recv(c.fd.get(), buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    // Closed or failed before the message was whole: dropped. Nothing more yet: wait.
+    if (n <= 0) return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    c.received.append(buffer, static_cast<std::size_t>(n));
+    const auto read = posix::parse_frame(c.received, largest_handoff);
+    if (read.state == posix::FrameRead::too_long) return true;  // not a hand-off: dropped unanswered
+    if (read.state == posix::FrameRead::complete) {
+      // A message of another kind is acknowledged and ignored.
+      if (read.frame.kind == HANDOFF_DATA_KIND && receiver_) receiver_(read.frame.payload);
+      posix::acknowledge(c.fd.get());
+      return true;
+    }
+  }
 }
 
 void GlibInstanceChannel::drop(Connection& c) {

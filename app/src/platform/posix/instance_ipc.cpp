@@ -162,11 +162,12 @@ std::string frame(std::uint32_t kind, std::string_view payload) {
   return out;
 }
 
-std::optional<Frame> parse_frame(std::string_view received) {
-  if (received.size() < frame_header_size) return std::nullopt;
+FrameRead parse_frame(std::string_view received, std::size_t largest_payload) {
+  if (received.size() < frame_header_size) return {FrameRead::incomplete};
   const std::uint32_t length = get_le32(received.substr(4));
-  if (received.size() - frame_header_size < length) return std::nullopt;
-  return Frame{get_le32(received), received.substr(frame_header_size, length)};
+  if (length > largest_payload) return {FrameRead::too_long};
+  if (received.size() - frame_header_size < length) return {FrameRead::incomplete};
+  return {FrameRead::complete, Frame{get_le32(received), received.substr(frame_header_size, length)}};
 }
 
 }  // namespace posix

@@ -66,7 +66,12 @@ struct Frame {
   std::uint32_t kind;
   std::string_view payload;
 };
-// The message at the start of `received`, or std::nullopt while it is incomplete.
-std::optional<Frame> parse_frame(std::string_view received);
+struct FrameRead {
+  enum { incomplete, complete, too_long } state;
+  Frame frame{};  // when complete
+};
+// The message at the start of `received`. too_long as soon as its header announces a
+// payload longer than `largest_payload`, so that it is never buffered.
+FrameRead parse_frame(std::string_view received, std::size_t largest_payload);
 
 }  // namespace ravelin::posix
