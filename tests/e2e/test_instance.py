@@ -94,8 +94,8 @@ class SingleInstanceTest(unittest.TestCase):
         # As many idle connections as the instance may hold descriptors, and more.
         limit, idle_count = 1024, 1100
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-        if soft < 2 * idle_count:
-            resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 4 * idle_count), hard))
+        if soft < 3 * idle_count:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 3 * idle_count), hard))
             self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
 
         with Session() as session:
@@ -137,6 +137,9 @@ class SingleInstanceTest(unittest.TestCase):
                              "idle connections still open")
 
             self.assert_later_launch_brings_back(session, first, window)
+            # Closing ends the process whatever waits on the socket.
+            for _ in range(idle_count):
+                connect()
             self.assertEqual(first.close(), 0)
             self.assertTrue(session.state_file.exists(), "no geometry file written at exit")
 

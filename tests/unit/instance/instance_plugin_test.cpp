@@ -1,5 +1,5 @@
-// The plug-in inside the shell, on the fake port, with the platform channel replaced by
-// a scripted one.
+// The plug-in inside the shell, on the fake port: with the platform channel replaced by
+// a scripted one, and with the platform's own channel where the order of the exit matters.
 
 #include "instance/instance_plugin.hpp"
 
