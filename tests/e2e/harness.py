@@ -14,6 +14,7 @@ import os
 import pathlib
 import random
 import re
+import resource
 import select
 import shutil
 import signal
@@ -197,11 +198,12 @@ class Service:
 
 
 class Program:
-    def __init__(self, session, binary):
+    def __init__(self, session, binary, descriptor_limit=None):
         self.session = session
         self.started = time.time()
         self.process = session.start([str(binary)],
-                                     stdout=session.dir / f"program-{len(session.programs)}.out")
+                                     stdout=session.dir / f"program-{len(session.programs)}.out",
+                                     descriptor_limit=descriptor_limit)
         session.programs.append(self)
 
     def window(self, timeout=20):
@@ -281,15 +283,19 @@ class Session:
         for step in steps:
             subprocess.run(["mount", *step, str(target)], check=True)
 
-    def start(self, argv, stdout=None):
-        """Starts a process in this session; it is ended (with its children) at cleanup."""
+    def start(self, argv, stdout=None, descriptor_limit=None):
+        """Starts a process in this session; it is ended (with its children) at cleanup.
+        descriptor_limit caps the descriptors it may hold, soft and hard."""
         out = open(stdout or os.devnull, "wb")
         err_path = (stdout.with_suffix(".err") if stdout else self.dir / f"{len(self._logs)}.err")
         err = open(err_path, "wb")
         try:
+            limit = None
+            if descriptor_limit:
+                limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (descriptor_limit,) * 2)
             process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
                                        stdout=out, stderr=err, start_new_session=True,
-                                       cwd=self.home)
+                                       cwd=self.home, preexec_fn=limit)
         finally:
             out.close()
             err.close()
@@ -357,8 +363,8 @@ class Session:
         self.services.append(service)
         return service
 
-    def start_program(self, binary=PROGRAM):
-        return Program(self, binary)
+    def start_program(self, binary=PROGRAM, descriptor_limit=None):
+        return Program(self, binary, descriptor_limit)
 
     # X queries; each is a short-lived tool run against this session's display.
 
