@@ -14,6 +14,8 @@ Prints the median of each figure over the runs and the program / baseline ratio.
 """
 
 import argparse
+import json
+import os
 import pathlib
 import statistics
 import subprocess
@@ -23,7 +25,19 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-import harness  # noqa: E402
+harness = None  # imported once the build's settings are in the environment
+
+
+def e2e_environment(build):
+    """The environment ctest gives the end-to-end tests of this build: the harness reads
+    the build's settings from it."""
+    listing = json.loads(subprocess.run(
+        ["ctest", "--test-dir", str(build), "--show-only=json-v1", "-R", r"^e2e\."],
+        check=True, capture_output=True, text=True).stdout)
+    for prop in listing["tests"][0]["properties"]:
+        if prop["name"] == "ENVIRONMENT":
+            return dict(entry.split("=", 1) for entry in prop["value"])
+    return {}
 
 
 def build_baseline(build):
@@ -80,6 +94,9 @@ def main():
                         help="the program's build folder (holds app/ravelin and assets/)")
     args = parser.parse_args()
     args.build = args.build.resolve()
+    global harness
+    os.environ.update(e2e_environment(args.build))
+    import harness
 
     contenders = {
         "program": [args.build / "app" / "ravelin"],

@@ -41,10 +41,11 @@ TEST_F(Lifecycle, MainWindowComesFromTheConfigurationWithTheShellAndPluginScript
   port.after_ready = [](FakePort& p) { p.window("main")->request_close(); };
   start_app(three_plugins());
   ASSERT_EQ(port.created.size(), 1u);
-  EXPECT_EQ(port.created[0]->window_title, "Ravelin");
+  const ShellConfig config = make_shell_config();
+  EXPECT_EQ(port.created[0]->window_title, config.product_name);
   const auto& setup = port.setups[0];
   EXPECT_EQ(setup.start_url, "ravelin://localhost/index.html");
-  EXPECT_EQ(setup.data_folder, "com.quillmoor.pos");
+  EXPECT_EQ(setup.data_folder, config.identifier);
   ASSERT_EQ(setup.page_scripts.size(), 4u);
   EXPECT_NE(setup.page_scripts[0].find("window.ravelin"), std::string::npos);
   EXPECT_EQ(setup.page_scripts[1], "(function () {\n/* a */\n})();");
