@@ -52,6 +52,83 @@ TEST_F(Lifecycle, MainWindowComesFromTheConfigurationWithTheShellAndPluginScript
   EXPECT_EQ(setup.page_scripts[0].find("@RAVELIN_BRIDGE_KEY@"), std::string::npos) << "the key was not written in";
 }
 
+// The window's set-up follows the configuration where it departs from the defaults.
+TEST_F(Lifecycle, TheWindowsSetUpHonoursTheConfiguration) {
+  const LocalOrigin with_secure_form{"http", "https", "ravelin.localhost"};
+  struct Case {
+    const char* name;
+    std::function<void(ShellConfig&)> configure;
+    LocalOrigin platform;
+    std::string start_url, allowed_origin, data_folder;
+    bool shell_script;
+  };
+  const Case cases[] = {
+      {"as configured", [](ShellConfig&) {}, port.origin, "ravelin://localhost/index.html",
+       "ravelin://localhost", make_shell_config().identifier, true},
+      {"no page interface", [](ShellConfig& c) { c.inject_page_api = false; }, port.origin,
+       "ravelin://localhost/index.html", "ravelin://localhost", make_shell_config().identifier, false},
+      {"a data folder of its own", [](ShellConfig& c) { c.windows[0].data_folder = "profiles/main"; },
+       port.origin, "ravelin://localhost/index.html", "ravelin://localhost", "profiles/main", true},
+      {"the plain scheme where there is a secure one", [](ShellConfig&) {}, with_secure_form,
+       "http://ravelin.localhost/index.html", "http://ravelin.localhost", make_shell_config().identifier, true},
+      {"the secure scheme", [](ShellConfig& c) { c.windows[0].secure_local_scheme = true; }, with_secure_form,
+       "https://ravelin.localhost/index.html", "https://ravelin.localhost", make_shell_config().identifier, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePort case_port;
+    case_port.origin = c.platform;
+    std::optional<OriginResponse> served;
+    case_port.after_ready = [&](FakePort& p) {
+      p.setups.at(0).on_origin_request(c.start_url, [&](OriginResponse r) { served = std::move(r); });
+      p.pump_until([&] { return served.has_value(); }, std::chrono::seconds(5));
+      p.window("main")->request_close();
+    };
+    const auto context = [&] {
+      EmbeddedContext context = test_context();
+      c.configure(context.config);
+      return context;
+    };
+    std::vector<std::string> plugin_journal;
+    App::Builder builder;
+    builder.plugin(std::make_unique<RecordingPlugin>("a", plugin_journal));
+    ASSERT_EQ(start(std::move(builder), case_port, {"ravelin"}, err, context), 0);
+
+    const WebViewSetup& setup = case_port.setups.at(0);
+    EXPECT_EQ(setup.start_url, c.start_url);
+    EXPECT_EQ(setup.data_folder, c.data_folder);
+    const std::vector<std::string> plugin_scripts{"(function () {\n/* a */\n})();"};
+    if (c.shell_script) {
+      ASSERT_EQ(setup.page_scripts.size(), 2u);
+      EXPECT_NE(setup.page_scripts[0].find("window.ravelin"), std::string::npos);
+      EXPECT_EQ(std::vector(setup.page_scripts.begin() + 1, setup.page_scripts.end()), plugin_scripts);
+    } else {
+      EXPECT_EQ(setup.page_scripts, plugin_scripts);
+    }
+    ASSERT_TRUE(served.has_value());
+    EXPECT_EQ(served->status, 200);
+    ASSERT_FALSE(served->headers.empty());
+    EXPECT_EQ(served->headers[0], (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", c.allowed_origin}));
+  }
+}
+
+TEST_F(Lifecycle, ASecureLocalSchemeWithoutASecureFormIsAStartUpError) {
+  const auto context = [] {
+    EmbeddedContext context = test_context();
+    context.config.windows[0].secure_local_scheme = true;
+    return context;
+  };
+  port.after_ready = [](FakePort& p) {
+    if (auto window = p.window("main")) window->request_close();
+  };
+  ::testing::internal::CaptureStderr();
+  start(three_plugins(), port, {"ravelin"}, err, context);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Failed to setup app: the window asks for the secure local scheme (secure_local_scheme), but this "
+            "platform serves its own content only on ravelin://localhost\n");
+  EXPECT_TRUE(port.created.empty());
+}
+
 TEST_F(Lifecycle, AFailingSetUpStopsStartUpWithStatus101AndTheText) {
   std::vector<RecordingPlugin*> plugins;
   auto builder = three_plugins(&plugins);
