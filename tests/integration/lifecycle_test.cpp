@@ -55,6 +55,7 @@ TEST_F(Lifecycle, MainWindowComesFromTheConfigurationWithTheShellAndPluginScript
 // The window's set-up follows the configuration where it departs from the defaults.
 TEST_F(Lifecycle, TheWindowsSetUpHonoursTheConfiguration) {
   const LocalOrigin with_secure_form{"http", "https", "ravelin.localhost"};
+  const std::string identifier = make_shell_config().identifier;
   struct Case {
     const char* name;
     std::function<void(ShellConfig&)> configure;
@@ -63,16 +64,14 @@ TEST_F(Lifecycle, TheWindowsSetUpHonoursTheConfiguration) {
     bool shell_script;
   };
   const Case cases[] = {
-      {"as configured", [](ShellConfig&) {}, port.origin, "ravelin://localhost/index.html",
-       "ravelin://localhost", make_shell_config().identifier, true},
       {"no page interface", [](ShellConfig& c) { c.inject_page_api = false; }, port.origin,
-       "ravelin://localhost/index.html", "ravelin://localhost", make_shell_config().identifier, false},
+       "ravelin://localhost/index.html", "ravelin://localhost", identifier, false},
       {"a data folder of its own", [](ShellConfig& c) { c.windows[0].data_folder = "profiles/main"; },
        port.origin, "ravelin://localhost/index.html", "ravelin://localhost", "profiles/main", true},
       {"the plain scheme where there is a secure one", [](ShellConfig&) {}, with_secure_form,
-       "http://ravelin.localhost/index.html", "http://ravelin.localhost", make_shell_config().identifier, true},
+       "http://ravelin.localhost/index.html", "http://ravelin.localhost", identifier, true},
       {"the secure scheme", [](ShellConfig& c) { c.windows[0].secure_local_scheme = true; }, with_secure_form,
-       "https://ravelin.localhost/index.html", "https://ravelin.localhost", make_shell_config().identifier, true},
+       "https://ravelin.localhost/index.html", "https://ravelin.localhost", identifier, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,14 +96,9 @@ TEST_F(Lifecycle, TheWindowsSetUpHonoursTheConfiguration) {
     const WebViewSetup& setup = case_port.setups.at(0);
     EXPECT_EQ(setup.start_url, c.start_url);
     EXPECT_EQ(setup.data_folder, c.data_folder);
-    const std::vector<std::string> plugin_scripts{"(function () {\n/* a */\n})();"};
-    if (c.shell_script) {
-      ASSERT_EQ(setup.page_scripts.size(), 2u);
-      EXPECT_NE(setup.page_scripts[0].find("window.ravelin"), std::string::npos);
-      EXPECT_EQ(std::vector(setup.page_scripts.begin() + 1, setup.page_scripts.end()), plugin_scripts);
-    } else {
-      EXPECT_EQ(setup.page_scripts, plugin_scripts);
-    }
+    ASSERT_EQ(setup.page_scripts.size(), c.shell_script ? 2u : 1u);
+    EXPECT_EQ(setup.page_scripts.front().find("window.ravelin") != std::string::npos, c.shell_script);
+    EXPECT_EQ(setup.page_scripts.back(), "(function () {\n/* a */\n})();");
     ASSERT_TRUE(served.has_value());
     EXPECT_EQ(served->status, 200);
     ASSERT_FALSE(served->headers.empty());
