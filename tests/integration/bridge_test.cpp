@@ -76,7 +76,7 @@ TEST_F(BridgeFixture, DeeplyNestedRequestsAreDroppedBeforeAnythingWalksThem) {
     EXPECT_FALSE(answer->has_value()) << "a dropped request got an answer";
     json nested = json::object();
     for (int i = 0; i < 20; ++i) nested = json{{"n", nested}};
-    EXPECT_EQ(result_of(send(port, local_page, request("app:name", nested))), "Ravelin")
+    EXPECT_EQ(result_of(send(port, local_page, request("app:name", nested))), make_shell_config().product_name)
         << "an ordinary nesting was refused";
   });
 }
@@ -91,10 +91,11 @@ TEST_F(BridgeFixture, ClosingWhileAnAnswerWaitsForTheLoopEndsCleanly) {
 }
 
 TEST_F(BridgeFixture, LocalPagesReadTheApplicationsIdentity) {
+  const ShellConfig config = make_shell_config();
   run([&] {
-    EXPECT_EQ(result_of(send(port, local_page, request("app:name"))), "Ravelin");
-    EXPECT_EQ(result_of(send(port, local_page, request("app:version"))), "1.1.0");
-    EXPECT_EQ(result_of(send(port, local_page, request("app:identifier"))), "com.quillmoor.pos");
+    EXPECT_EQ(result_of(send(port, local_page, request("app:name"))), config.product_name);
+    EXPECT_EQ(result_of(send(port, local_page, request("app:version"))), config.version);
+    EXPECT_EQ(result_of(send(port, local_page, request("app:identifier"))), config.identifier);
   });
 }
 
@@ -154,7 +155,7 @@ TEST_F(BridgeFixture, WindowQueriesAnswerFromTheCallersWindow) {
     w->maximized = true;
     EXPECT_EQ(result_of(send(port, local_page, request("window:inner_size"))), (json{{"width", 1000}, {"height", 700}}));
     EXPECT_EQ(result_of(send(port, local_page, request("window:is_maximized"))), true);
-    EXPECT_EQ(result_of(send(port, local_page, request("window:title"))), "Ravelin");
+    EXPECT_EQ(result_of(send(port, local_page, request("window:title"))), make_shell_config().product_name);
     w->failing.insert("inner_size");
     EXPECT_EQ(error_of(send(port, local_page, request("window:inner_size"))), "fake failure: inner_size");
   });

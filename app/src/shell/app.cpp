@@ -105,7 +105,10 @@ void App::on_ready() {
 }
 
 std::vector<std::string> App::page_scripts() const {
-  std::vector<std::string> scripts{bridge_->page_script()};
+  std::vector<std::string> scripts;
+  // The shell's page-side interface: the global object that the plug-ins' interfaces
+  // install themselves under, and that carries this run's bridge key.
+  if (context_.config.inject_page_api) scripts.push_back(bridge_->page_script());
   for (const auto& plugin : plugins_) {
     auto script = plugin->page_script();
     // Each plug-in script runs in a function scope of its own.
@@ -115,17 +118,17 @@ std::vector<std::string> App::page_scripts() const {
 }
 
 Status App::create_window(const WindowSpec& definition) {
-  const LocalOrigin& origin = port_.local_origin();
+  RAVELIN_TRY_SET(auto origin, window_origin(port_.local_origin(), definition.secure_local_scheme));
   WebViewSetup setup;
   setup.start_url = origin.url(definition.start_page);
-  setup.data_folder = context_.config.identifier;
+  setup.data_folder = definition.data_folder.value_or(context_.config.identifier);
   setup.page_scripts = page_scripts();
   setup.on_message = [this](BridgeMessage message, BridgeResponder respond) {
     bridge_->handle(std::move(message), std::move(respond));
   };
-  setup.on_origin_request = [this](std::string url, OriginResponder respond) {
-    tasks_.submit([this, url = std::move(url), respond = std::move(respond)]() mutable {
-      auto response = respond_to(url);
+  setup.on_origin_request = [this, origin](std::string url, OriginResponder respond) {
+    tasks_.submit([this, origin, url = std::move(url), respond = std::move(respond)]() mutable {
+      auto response = ravelin::respond(*context_.assets, origin, url);
       port_.post([respond = std::move(respond), response = std::move(response)]() mutable {
         respond(std::move(response));
       });
@@ -154,10 +157,6 @@ Status App::create_window(const WindowSpec& definition) {
   if (definition.visible && !window->is_visible().value_or(true)) ignore_failure(window->show());
   if (definition.visible && definition.focus_on_create && !window->is_focused().value_or(true)) ignore_failure(window->set_focus());
   return {};
-}
-
-OriginResponse App::respond_to(const std::string& url) const {
-  return respond(*context_.assets, port_.local_origin(), url);
 }
 
 }  // namespace ravelin

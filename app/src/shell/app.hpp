@@ -67,7 +67,6 @@ class App {
   void on_ready();
   Status create_window(const WindowSpec& definition);
   std::vector<std::string> page_scripts() const;
-  OriginResponse respond_to(const std::string& url) const;
 
   EmbeddedContext context_;
   Port& port_;

@@ -45,8 +45,11 @@ using BridgeResponder = std::function<void(BridgeAnswer)>;
 using OriginResponder = std::function<void(OriginResponse)>;
 
 struct WebViewSetup {
+  // On the window's private origin: the port's local_origin(), in the secure form when the
+  // window's definition asks for it (window_origin).
   std::string start_url;
-  // Names the web view's own folders under the user's data and cache folders.
+  // The web view's own folders: the window's data_folder, else the application's
+  // identifier; a relative one lies under the user's data and cache folders.
   std::string data_folder;
   // Injected, in this order, into every top-level document before the page's scripts.
   std::vector<std::string> page_scripts;
