@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdexcept>
 
 #include "integration/shell_harness.hpp"
 
@@ -138,6 +139,22 @@ TEST_F(BridgeFixture, AllowedCommandsReachTheirPluginWithTheAreaScope) {
   EXPECT_EQ(seen->args["url"], "https://a.example/");
   ASSERT_NE(seen->area_scope, nullptr);
   EXPECT_EQ(seen->area_scope->allow.size(), 4u);
+}
+
+TEST_F(BridgeFixture, ACommandThatThrowsFailsWithItsTextAndTheNextCommandsAreStillAnswered) {
+  run([&] {
+    links->on_command = [](const Command& c) -> std::optional<CommandResult> {
+      const auto& how = c.args["throw"];
+      if (how == "error") throw std::runtime_error("the handler broke");
+      if (how == "other") throw 7;
+      return json("opened");
+    };
+    EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "error"}}))),
+              "the handler broke");
+    EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "other"}}))),
+              "Command links:open_external_url failed");
+    EXPECT_EQ(result_of(send(port, local_page, request("links:open_external_url"))), "opened");
+  });
 }
 
 TEST_F(BridgeFixture, GrantedOperationsThatNobodyImplementsAreNotFound) {

@@ -1,6 +1,7 @@
 #include "shell/bridge.hpp"
 
 #include <atomic>
+#include <exception>
 #include <iostream>
 
 #include "shell/app.hpp"
@@ -108,14 +109,24 @@ void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
   }
 
   app_.tasks().submit([this, command = std::move(command), respond = std::move(respond)]() mutable {
-    auto result = dispatch(command);
-    BridgeAnswer answer = result ? (result->has_value() ? BridgeAnswer(result->value().dump())
-                                                       : BridgeAnswer(std::unexpected(result->error())))
-                                 : BridgeAnswer(std::unexpected(not_found_text(command.name)));
-    app_.port().post([respond = std::move(respond), answer = std::move(answer)]() mutable {
+    app_.port().post([respond = std::move(respond), answer = answer_command(command)]() mutable {
       respond(std::move(answer));
     });
   });
+}
+
+BridgeAnswer Bridge::answer_command(const Command& command) {
+  // A handler that throws fails the page's call with the exception's text.
+  try {
+    auto result = dispatch(command);
+    if (!result) return std::unexpected(not_found_text(command.name));
+    if (!*result) return std::unexpected(std::move(result->error()));
+    return result->value().dump();
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  } catch (...) {
+    return std::unexpected("Command " + command.name + " failed");
+  }
 }
 
 std::optional<CommandResult> Bridge::dispatch(const Command& command) {

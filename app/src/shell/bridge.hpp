@@ -44,6 +44,7 @@ class Bridge {
  private:
   void add_builtin_areas();
   std::optional<CommandResult> dispatch(const Command& command);
+  BridgeAnswer answer_command(const Command& command);
 
   App& app_;
   std::string key_;

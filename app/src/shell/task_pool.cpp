@@ -1,6 +1,23 @@
 #include "shell/task_pool.hpp"
 
+#include <exception>
+#include <iostream>
+
 namespace ravelin {
+namespace {
+
+// A task that throws must not take its worker, or the process, with it.
+void run_guarded(const std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    std::cerr << "a background task failed: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "a background task failed\n";
+  }
+}
+
+}  // namespace
 
 TaskPool::TaskPool(std::size_t workers) {
   threads_.reserve(workers);
@@ -40,7 +57,7 @@ void TaskPool::work() {
       queue_.pop_front();
       ++running_;
     }
-    task();
+    run_guarded(task);
     std::lock_guard lock(mutex_);
     --running_;
   }

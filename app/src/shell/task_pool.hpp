@@ -18,6 +18,7 @@ class TaskPool {
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
+  // A task that throws is reported on standard error; its worker goes on.
   void submit(std::function<void()> task);
   // No task queued or running.
   bool idle();
