@@ -64,21 +64,42 @@ TEST_F(BridgeFixture, RequestsWithoutThisRunsKeyAreDroppedWithoutAnswerAndWithou
   });
 }
 
-TEST_F(BridgeFixture, DeeplyNestedRequestsAreDroppedBeforeAnythingWalksThem) {
+TEST_F(BridgeFixture, OversizedOrDeeplyNestedRequestsAreDroppedBeforeAnythingParsesThem) {
   run([&] {
-    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    ::testing::internal::CaptureStderr();
-    std::optional<BridgeAnswer> answer;
-    port.setups[0].on_message({"main", "main", remote_page,
-                               R"({"key":")" + key + R"(","cmd":"app:name","args":{"x":)" + deep + "}}"},
-                              [&](BridgeAnswer a) { answer = a; });
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("nested too deeply"), std::string::npos);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_FALSE(answer->has_value()) << "a dropped request got an answer";
+    const auto name_request = [&](const std::string& key_member, const std::string& args) {
+      return "{" + key_member + R"("cmd":"app:name","args":{"x":)" + args + "}}";
+    };
+    const std::string with_key = R"("key":")" + key + R"(",)";
+    const std::string mebibyte_text = '"' + std::string(1 << 20, 'a') + '"';
+    struct Case { std::string body, logged; };
+    const std::vector<Case> dropped{
+        {name_request(with_key, std::string(100000, '[') + std::string(100000, ']')),
+         "bridge: a request nested too deeply was dropped\n"},
+        {name_request(with_key, mebibyte_text), "bridge: a request larger than 1 MiB was dropped\n"},
+        // Not even the key is looked for.
+        {name_request("", mebibyte_text), "bridge: a request larger than 1 MiB was dropped\n"},
+    };
+    for (const auto& c : dropped) {
+      SCOPED_TRACE(c.logged);
+      ::testing::internal::CaptureStderr();
+      std::optional<BridgeAnswer> answer;
+      port.setups[0].on_message({"main", "main", local_page, c.body}, [&](BridgeAnswer a) { answer = a; });
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_FALSE(answer->has_value()) << "a dropped request got an answer";
+    }
+
     json nested = json::object();
     for (int i = 0; i < 20; ++i) nested = json{{"n", nested}};
     EXPECT_EQ(result_of(send(port, local_page, request("app:name", nested))), "Ravelin")
         << "an ordinary nesting was refused";
+    const std::string empty_text = name_request(with_key, R"("")");
+    const std::string largest = name_request(with_key, '"' + std::string((1 << 20) - empty_text.size(), 'a') + '"');
+    ASSERT_EQ(largest.size(), 1u << 20);
+    std::optional<BridgeAnswer> answer;
+    port.setups[0].on_message({"main", "main", local_page, largest}, [&](BridgeAnswer a) { answer = a; });
+    port.pump_until([&] { return answer.has_value(); }, std::chrono::seconds(5));
+    EXPECT_EQ(result_of(answer.value_or(std::nullopt)), "Ravelin") << "a request of exactly 1 MiB was refused";
   });
 }
 

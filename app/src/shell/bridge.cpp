@@ -29,8 +29,12 @@ CommandResult answer(const Result<T>& r) {
   return to_json(*r);
 }
 
-// Pages write the requests, so their shape is bounded before anything walks them: the
-// JSON library copies and prints nested values recursively.
+// Pages write the requests, and any page may send them, so their size and shape are
+// bounded before anything walks them. They are parsed on the loop thread: the longest
+// request a page of ours sends is a link address for the system, a few kilobytes, and
+// 1 MiB is far above that while its parse stays a pause of tens of milliseconds, not a
+// freeze. The JSON library copies and prints nested values recursively.
+constexpr std::size_t largest_request = 1 << 20;
 constexpr int deepest_request = 32;
 
 bool nested_deeper_than(std::string_view text, int limit) {
@@ -66,6 +70,11 @@ std::string Bridge::page_script() const {
 void Bridge::add_area(std::string area, AreaHandler handler) { areas_[std::move(area)] = std::move(handler); }
 
 void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
+  if (message.body.size() > largest_request) {
+    std::cerr << "bridge: a request larger than 1 MiB was dropped\n";
+    respond(std::nullopt);
+    return;
+  }
   if (nested_deeper_than(message.body, deepest_request)) {
     std::cerr << "bridge: a request nested too deeply was dropped\n";
     respond(std::nullopt);
