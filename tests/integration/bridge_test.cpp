@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <regex>
 #include <stdexcept>
 
@@ -103,13 +105,63 @@ TEST_F(BridgeFixture, OversizedOrDeeplyNestedRequestsAreDroppedBeforeAnythingPar
   });
 }
 
-TEST_F(BridgeFixture, ClosingWhileAnAnswerWaitsForTheLoopEndsCleanly) {
-  std::optional<BridgeAnswer> answer;
+TEST_F(BridgeFixture, TheShellsAreasAnswerAtOnceWhileAPoolCommandIsStillRunning) {
+  std::promise<void> release;
+  std::optional<bool> pool_command_on_loop;
   run([&] {
-    port.setups[0].on_message({"main", "main", local_page, request("window:inner_size").dump()},
-                              [&](BridgeAnswer a) { answer = std::move(a); });
+    links->on_command = [&](const Command&) -> std::optional<CommandResult> {
+      pool_command_on_loop = port.on_loop_thread();
+      release.get_future().wait_for(std::chrono::seconds(5));
+      return json("opened");
+    };
+    std::optional<BridgeAnswer> opened;
+    port.setups[0].on_message({"main", "main", local_page, request("links:open_external_url").dump()},
+                              [&](BridgeAnswer a) { opened = std::move(a); });
+    for (const json& body : {request("app:name"), request("window:is_visible"), request("event:emit", {{"event", "e"}})}) {
+      SCOPED_TRACE(body.dump());
+      std::optional<BridgeAnswer> answer;
+      port.setups[0].on_message({"main", "main", local_page, body.dump()}, [&](BridgeAnswer a) { answer = std::move(a); });
+      ASSERT_TRUE(answer && *answer && (*answer)->has_value()) << "not answered at once on the loop thread";
+    }
+    EXPECT_FALSE(opened.has_value());
+    release.set_value();
+    port.pump_until([&] { return opened.has_value(); }, std::chrono::seconds(5));
+    EXPECT_EQ(result_of(opened.value_or(std::nullopt)), "opened");
   });
-  EXPECT_TRUE(answer.has_value()) << "the answer was lost at exit";
+  EXPECT_EQ(pool_command_on_loop, false);
+}
+
+TEST_F(BridgeFixture, APluginsCommandRunsOnTheThreadItsAreaNames) {
+  run([&] {
+    for (auto thread : {CommandThread::loop, CommandThread::pool}) {
+      links->thread = thread;
+      std::optional<bool> on_loop;
+      links->on_command = [&](const Command&) -> std::optional<CommandResult> {
+        on_loop = port.on_loop_thread();
+        return json(nullptr);
+      };
+      EXPECT_EQ(result_of(send(port, local_page, request("links:open_external_url"))), nullptr);
+      EXPECT_EQ(on_loop, thread == CommandThread::loop);
+    }
+  });
+}
+
+TEST_F(BridgeFixture, ClosingWhileAPoolCommandRunsEndsOnceTheCommandIsDone) {
+  std::promise<void> closed;
+  std::atomic<bool> done{false};
+  run([&] {
+    links->on_command = [&](const Command&) -> std::optional<CommandResult> {
+      closed.get_future().wait_for(std::chrono::seconds(5));
+      done = true;
+      return json(nullptr);
+    };
+    port.window("main")->add_listener([&](const WindowEvent& e) {
+      if (e.kind == WindowEventKind::destroyed) closed.set_value();
+    });
+    port.setups[0].on_message({"main", "main", local_page, request("links:open_external_url").dump()},
+                              [](BridgeAnswer) {});
+  });
+  EXPECT_TRUE(done) << "the command was cut short at exit";
 }
 
 TEST_F(BridgeFixture, LocalPagesReadTheApplicationsIdentity) {
@@ -170,11 +222,15 @@ TEST_F(BridgeFixture, ACommandThatThrowsFailsWithItsTextAndTheNextCommandsAreSti
       if (how == "other") throw 7;
       return json("opened");
     };
-    EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "error"}}))),
-              "the handler broke");
-    EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "other"}}))),
-              "Command links:open_external_url failed");
-    EXPECT_EQ(result_of(send(port, local_page, request("links:open_external_url"))), "opened");
+    for (auto thread : {CommandThread::pool, CommandThread::loop}) {
+      SCOPED_TRACE(thread == CommandThread::pool ? "on the pool" : "on the loop thread");
+      links->thread = thread;
+      EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "error"}}))),
+                "the handler broke");
+      EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "other"}}))),
+                "Command links:open_external_url failed");
+      EXPECT_EQ(result_of(send(port, local_page, request("links:open_external_url"))), "opened");
+    }
   });
 }
 

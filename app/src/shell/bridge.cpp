@@ -1,6 +1,5 @@
 #include "shell/bridge.hpp"
 
-#include <atomic>
 #include <exception>
 #include <iostream>
 
@@ -56,6 +55,21 @@ bool nested_deeper_than(std::string_view text, int limit) {
   return false;
 }
 
+// A command's answer for the page. A handler that throws fails the page's call with the
+// exception's text.
+BridgeAnswer answer_command(const Bridge::AreaHandler& handler, const Command& command) {
+  try {
+    auto result = handler(command);
+    if (!result) return std::unexpected(not_found_text(command.name));
+    if (!*result) return std::unexpected(std::move(result->error()));
+    return result->value().dump();
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  } catch (...) {
+    return std::unexpected("Command " + command.name + " failed");
+  }
+}
+
 }  // namespace
 
 Bridge::Bridge(App& app, std::string key) : app_(app), key_(std::move(key)) { add_builtin_areas(); }
@@ -67,7 +81,9 @@ std::string Bridge::page_script() const {
   return script;
 }
 
-void Bridge::add_area(std::string area, AreaHandler handler) { areas_[std::move(area)] = std::move(handler); }
+void Bridge::add_area(std::string area, CommandThread thread, AreaHandler handler) {
+  areas_[std::move(area)] = Area{thread, std::move(handler)};
+}
 
 void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
   if (message.body.size() > largest_request) {
@@ -117,55 +133,50 @@ void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
     command.area_scope = app_.context().permissions.area_scope(area_of(command.name));
   }
 
-  app_.tasks().submit([this, command = std::move(command), respond = std::move(respond)]() mutable {
-    app_.port().post([respond = std::move(respond), answer = answer_command(command)]() mutable {
+  auto area = area_for(command);
+  if (!area) {
+    respond(std::unexpected(not_found_text(command.name)));
+    return;
+  }
+  if (area->thread == CommandThread::loop) {
+    respond(answer_command(area->handler, command));
+    return;
+  }
+  app_.tasks().submit([this, handler = std::move(area->handler), command = std::move(command),
+                       respond = std::move(respond)]() mutable {
+    app_.port().post([respond = std::move(respond), answer = answer_command(handler, command)]() mutable {
       respond(std::move(answer));
     });
   });
 }
 
-BridgeAnswer Bridge::answer_command(const Command& command) {
-  // A handler that throws fails the page's call with the exception's text.
-  try {
-    auto result = dispatch(command);
-    if (!result) return std::unexpected(not_found_text(command.name));
-    if (!*result) return std::unexpected(std::move(result->error()));
-    return result->value().dump();
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  } catch (...) {
-    return std::unexpected("Command " + command.name + " failed");
-  }
-}
-
-std::optional<CommandResult> Bridge::dispatch(const Command& command) {
+std::optional<Bridge::Area> Bridge::area_for(const Command& command) {
   if (!is_area_qualified(command.name)) return std::nullopt;  // the program defines no commands
   const auto area = area_of(command.name);
-  if (auto it = areas_.find(area); it != areas_.end()) return it->second(command);
+  if (auto it = areas_.find(area); it != areas_.end()) return it->second;
   for (auto* plugin : app_.plugins())
-    if (plugin->command_area() == area) return plugin->handle_command(app_, command);
+    if (plugin->command_area() == area)
+      return Area{plugin->command_thread(),
+                  [this, plugin](const Command& c) { return plugin->handle_command(app_, c); }};
   return std::nullopt;
 }
 
 void Bridge::emit(const std::string& event, const nlohmann::json& payload,
                   std::optional<std::string> target_label) {
   std::set<std::string> labels;
-  {
-    std::lock_guard lock(listeners_mutex_);
-    for (const auto& [key, ids] : listeners_)
-      if (key.second == event && !ids.empty() && (!target_label || *target_label == key.first))
-        labels.insert(key.first);
-  }
+  for (const auto& [key, ids] : listeners_)
+    if (key.second == event && !ids.empty() && (!target_label || *target_label == key.first))
+      labels.insert(key.first);
   const std::string script = "window.ravelin && window.ravelin.__event(" + nlohmann::json(event).dump() +
                              ", " + payload.dump() + ");";
-  app_.on_loop([&] {
-    for (const auto& label : labels)
-      if (auto w = app_.window(label)) w->evaluate_script(script);
-  });
+  for (const auto& label : labels)
+    if (auto w = app_.window(label)) w->evaluate_script(script);
 }
 
 void Bridge::add_builtin_areas() {
-  add_area("app", [this](const Command& c) -> std::optional<CommandResult> {
+  // The shell's areas read the configuration or touch windows and pages: quick work,
+  // answered on the loop thread without a round trip through the pool.
+  add_area("app", CommandThread::loop, [this](const Command& c) -> std::optional<CommandResult> {
     const auto& ctx = app_.context();
     if (c.operation == "name") return nlohmann::json(ctx.package_name);
     if (c.operation == "version") return nlohmann::json(ctx.package_version);
@@ -174,14 +185,12 @@ void Bridge::add_builtin_areas() {
     return std::nullopt;
   });
 
-  add_area("event", [this](const Command& c) -> std::optional<CommandResult> {
-    static std::atomic<std::uint64_t> next_id{1};
+  add_area("event", CommandThread::loop, [this](const Command& c) -> std::optional<CommandResult> {
     if (c.operation != "listen" && c.operation != "unlisten" && c.operation != "emit" && c.operation != "emit_to")
       return std::nullopt;
     RAVELIN_TRY_SET(auto event, required_text(c.operation, c.args, "event"));
     if (c.operation == "listen") {
-      const auto id = next_id++;
-      std::lock_guard lock(listeners_mutex_);
+      const auto id = next_listener_id_++;
       listeners_[{c.window_label, event}].insert(id);
       return nlohmann::json(id);
     }
@@ -189,7 +198,6 @@ void Bridge::add_builtin_areas() {
       auto id = c.args.find("eventId");
       if (id == c.args.end() || !id->is_number_unsigned())
         return std::unexpected(argument_error(c.operation, "missing required key eventId"));
-      std::lock_guard lock(listeners_mutex_);
       listeners_[{c.window_label, event}].erase(id->get<std::uint64_t>());
       return nlohmann::json(nullptr);
     }
@@ -202,7 +210,7 @@ void Bridge::add_builtin_areas() {
     return nlohmann::json(nullptr);
   });
 
-  add_area("window", [this](const Command& c) -> std::optional<CommandResult> {
+  add_area("window", CommandThread::loop, [this](const Command& c) -> std::optional<CommandResult> {
     using Query = CommandResult (*)(const Window&);
     static const std::map<std::string_view, Query> queries{
         {"inner_size", [](const Window& w) { return answer(w.inner_size()); }},
@@ -221,19 +229,17 @@ void Bridge::add_builtin_areas() {
     };
     RAVELIN_TRY_SET(auto named, optional_text(c.operation, c.args, "label"));
     const std::string label = named.value_or(c.window_label);
-    return app_.on_loop([&]() -> std::optional<CommandResult> {
-      auto w = app_.window(label);
-      if (!w) return std::unexpected("window not found: " + label);
-      if (auto q = queries.find(c.operation); q != queries.end()) return q->second(*w);
-      if (c.operation == "toggle_maximize") {
-        auto maximized = w->is_maximized();
-        if (!maximized) return std::unexpected(maximized.error().message);
-        auto done = *maximized ? w->unmaximize() : w->maximize();
-        if (!done) return std::unexpected(done.error().message);
-        return nlohmann::json(nullptr);
-      }
-      return std::nullopt;
-    });
+    auto w = app_.window(label);
+    if (!w) return std::unexpected("window not found: " + label);
+    if (auto q = queries.find(c.operation); q != queries.end()) return q->second(*w);
+    if (c.operation == "toggle_maximize") {
+      auto maximized = w->is_maximized();
+      if (!maximized) return std::unexpected(maximized.error().message);
+      auto done = *maximized ? w->unmaximize() : w->maximize();
+      if (!done) return std::unexpected(done.error().message);
+      return nlohmann::json(nullptr);
+    }
+    return std::nullopt;
   });
 }
 

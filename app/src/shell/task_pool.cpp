@@ -41,11 +41,6 @@ void TaskPool::submit(std::function<void()> task) {
   ready_.notify_one();
 }
 
-bool TaskPool::idle() {
-  std::lock_guard lock(mutex_);
-  return queue_.empty() && running_ == 0;
-}
-
 void TaskPool::work() {
   while (true) {
     std::function<void()> task;
@@ -55,11 +50,8 @@ void TaskPool::work() {
       if (queue_.empty()) return;  // stopping, and nothing left to do
       task = std::move(queue_.front());
       queue_.pop_front();
-      ++running_;
     }
     run_guarded(task);
-    std::lock_guard lock(mutex_);
-    --running_;
   }
 }
 
