@@ -3,6 +3,7 @@
 #include <atomic>
 #include <future>
 #include <regex>
+#include <set>
 #include <stdexcept>
 
 #include "integration/shell_harness.hpp"
@@ -251,6 +252,26 @@ TEST_F(BridgeFixture, WindowQueriesAnswerFromTheCallersWindow) {
     EXPECT_EQ(result_of(send(port, local_page, request("window:title"))), "Ravelin");
     w->failing.insert("inner_size");
     EXPECT_EQ(error_of(send(port, local_page, request("window:inner_size"))), "fake failure: inner_size");
+  });
+}
+
+TEST_F(BridgeFixture, ThePageInterfaceOffersExactlyTheWindowOperationsAndLocalPagesGetThemAnswered) {
+  run([&] {
+    const std::string& script = port.setups[0].page_scripts[0];
+    EXPECT_EQ(script.find("@RAVELIN_"), std::string::npos) << "a placeholder was left in the page script";
+    std::set<std::string> offered, answered;
+    const std::regex window_command(R"re("window:([a-z_]+)")re");
+    for (std::sregex_iterator it(script.begin(), script.end(), window_command), end; it != end; ++it)
+      offered.insert((*it)[1]);
+    for (const auto& op : window_operations()) {
+      const std::string name(op.operation);
+      SCOPED_TRACE(name);
+      EXPECT_NE(script.find(json::array({op.method, "window:" + name}).dump()), std::string::npos);
+      const auto answer = send(port, local_page, request("window:" + name));
+      EXPECT_TRUE(answer && answer->has_value()) << error_of(answer);
+      answered.insert(name);
+    }
+    EXPECT_EQ(offered, answered);
   });
 }
 

@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view shell_version = "1.0.0";
 constexpr std::string_view key_placeholder = "@RAVELIN_BRIDGE_KEY@";
+constexpr std::string_view window_operations_placeholder = "@RAVELIN_WINDOW_OPERATIONS@";
 
 nlohmann::json to_json(Size s) { return {{"width", s.width}, {"height", s.height}}; }
 nlohmann::json to_json(Point p) { return {{"x", p.x}, {"y", p.y}}; }
@@ -22,10 +24,42 @@ nlohmann::json to_json(double d) { return d; }
 nlohmann::json to_json(const std::string& s) { return s; }
 
 // A window query's answer for the page.
-template <class T>
-CommandResult answer(const Result<T>& r) {
+template <auto query>
+CommandResult answer_query(Window& w) {
+  auto r = (w.*query)();
   if (!r) return std::unexpected(r.error().message);
   return to_json(*r);
+}
+
+CommandResult toggle_maximize(Window& w) {
+  auto maximized = w.is_maximized();
+  if (!maximized) return std::unexpected(maximized.error().message);
+  auto done = *maximized ? w.unmaximize() : w.maximize();
+  if (!done) return std::unexpected(done.error().message);
+  return nlohmann::json(nullptr);
+}
+
+// The window operations that the permission table grants to the program's own pages and
+// that a Window can answer.
+constexpr WindowOperation window_operation_table[] = {
+    {"innerSize", "inner_size", answer_query<&Window::inner_size>},
+    {"outerSize", "outer_size", answer_query<&Window::outer_size>},
+    {"innerPosition", "inner_position", answer_query<&Window::inner_position>},
+    {"outerPosition", "outer_position", answer_query<&Window::outer_position>},
+    {"scaleFactor", "scale_factor", answer_query<&Window::scale_factor>},
+    {"isFullscreen", "is_fullscreen", answer_query<&Window::is_fullscreen>},
+    {"isMinimized", "is_minimized", answer_query<&Window::is_minimized>},
+    {"isMaximized", "is_maximized", answer_query<&Window::is_maximized>},
+    {"isFocused", "is_focused", answer_query<&Window::is_focused>},
+    {"isDecorated", "is_decorated", answer_query<&Window::is_decorated>},
+    {"isResizable", "is_resizable", answer_query<&Window::is_resizable>},
+    {"isVisible", "is_visible", answer_query<&Window::is_visible>},
+    {"title", "title", answer_query<&Window::title>},
+    {"toggleMaximize", "toggle_maximize", toggle_maximize},
+};
+
+void fill_in(std::string& script, std::string_view placeholder, std::string_view text) {
+  if (auto at = script.find(placeholder); at != std::string::npos) script.replace(at, placeholder.size(), text);
 }
 
 // Pages write the requests, and any page may send them, so their size and shape are
@@ -74,10 +108,14 @@ BridgeAnswer answer_command(const Bridge::AreaHandler& handler, const Command& c
 
 Bridge::Bridge(App& app, std::string key) : app_(app), key_(std::move(key)) { add_builtin_areas(); }
 
+std::span<const WindowOperation> window_operations() { return window_operation_table; }
+
 std::string Bridge::page_script() const {
+  nlohmann::json methods = nlohmann::json::array();
+  for (const auto& op : window_operations()) methods.push_back({op.method, "window:" + std::string(op.operation)});
   std::string script(shell_page_api_js);
-  if (auto at = script.find(key_placeholder); at != std::string::npos)
-    script.replace(at, key_placeholder.size(), key_);
+  fill_in(script, key_placeholder, key_);
+  fill_in(script, window_operations_placeholder, methods.dump());
   return script;
 }
 
@@ -211,35 +249,13 @@ void Bridge::add_builtin_areas() {
   });
 
   add_area("window", CommandThread::loop, [this](const Command& c) -> std::optional<CommandResult> {
-    using Query = CommandResult (*)(const Window&);
-    static const std::map<std::string_view, Query> queries{
-        {"inner_size", [](const Window& w) { return answer(w.inner_size()); }},
-        {"outer_size", [](const Window& w) { return answer(w.outer_size()); }},
-        {"inner_position", [](const Window& w) { return answer(w.inner_position()); }},
-        {"outer_position", [](const Window& w) { return answer(w.outer_position()); }},
-        {"scale_factor", [](const Window& w) { return answer(w.scale_factor()); }},
-        {"is_fullscreen", [](const Window& w) { return answer(w.is_fullscreen()); }},
-        {"is_minimized", [](const Window& w) { return answer(w.is_minimized()); }},
-        {"is_maximized", [](const Window& w) { return answer(w.is_maximized()); }},
-        {"is_focused", [](const Window& w) { return answer(w.is_focused()); }},
-        {"is_decorated", [](const Window& w) { return answer(w.is_decorated()); }},
-        {"is_resizable", [](const Window& w) { return answer(w.is_resizable()); }},
-        {"is_visible", [](const Window& w) { return answer(w.is_visible()); }},
-        {"title", [](const Window& w) { return answer(w.title()); }},
-    };
+    const auto op = std::ranges::find(window_operation_table, c.operation, &WindowOperation::operation);
+    if (op == std::ranges::end(window_operation_table)) return std::nullopt;
     RAVELIN_TRY_SET(auto named, optional_text(c.operation, c.args, "label"));
     const std::string label = named.value_or(c.window_label);
     auto w = app_.window(label);
     if (!w) return std::unexpected("window not found: " + label);
-    if (auto q = queries.find(c.operation); q != queries.end()) return q->second(*w);
-    if (c.operation == "toggle_maximize") {
-      auto maximized = w->is_maximized();
-      if (!maximized) return std::unexpected(maximized.error().message);
-      auto done = *maximized ? w->unmaximize() : w->maximize();
-      if (!done) return std::unexpected(done.error().message);
-      return nlohmann::json(nullptr);
-    }
-    return std::nullopt;
+    return op->run(*w);
   });
 }
 

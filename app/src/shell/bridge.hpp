@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,8 @@ class Bridge {
 
   const std::string& key() const { return key_; }
 
-  // The shell's page-side interface, with this run's key written in.
+  // The shell's page-side interface, with this run's key and the window operations
+  // written in.
   std::string page_script() const;
 
   // Adds an area of the shell's own ("app", "event", "window", ...).
@@ -65,5 +67,15 @@ class Bridge {
   std::uint64_t next_listener_id_ = 1;
   std::map<std::pair<std::string, std::string>, std::set<std::uint64_t>> listeners_;
 };
+
+// One operation of the window area. The bridge answers exactly these, and the page
+// interface offers exactly these, as window.ravelin.window.<method>.
+struct WindowOperation {
+  std::string_view method;     // in the page interface, e.g. "innerSize"
+  std::string_view operation;  // after "window:", e.g. "inner_size"
+  CommandResult (*run)(Window&);
+};
+
+std::span<const WindowOperation> window_operations();
 
 }  // namespace ravelin
