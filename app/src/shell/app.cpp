@@ -93,7 +93,7 @@ void App::on_ready() {
     if (!definition.create_at_start) continue;
     if (auto s = create_window(definition); !s) {
       std::cerr << "Failed to setup app: " << s.error().message << "\n";
-      port_.quit_loop(101);
+      port_.quit_loop(fatal_status);
       return;
     }
   }

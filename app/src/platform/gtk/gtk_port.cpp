@@ -59,7 +59,7 @@ Status GtkPort::init_loop() {
 int GtkPort::run_loop(std::function<void()> on_ready) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "Failed to start GTK: cannot open the display\n";
-    return 101;
+    return fatal_status;
   }
   if (quit_requested_) return exit_status_;
   queue(std::move(on_ready));
