@@ -65,8 +65,8 @@ void fill_in(std::string& script, std::string_view placeholder, std::string_view
 // Pages write the requests, and any page may send them, so their size and shape are
 // bounded before anything walks them. They are parsed on the loop thread: the longest
 // request a page of ours sends is a link address for the system, a few kilobytes, and
-// 1 MiB is far above that while its parse stays a pause of tens of milliseconds, not a
-// freeze. The JSON library copies and prints nested values recursively.
+// 1 MiB is far above that while its parse stays a pause of under a tenth of a second,
+// not a freeze. The JSON library copies and prints nested values recursively.
 constexpr std::size_t largest_request = 1 << 20;
 constexpr int deepest_request = 32;
 
