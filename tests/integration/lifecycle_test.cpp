@@ -123,11 +123,12 @@ TEST_F(Lifecycle, ASecureLocalSchemeWithoutASecureFormIsAStartUpError) {
   EXPECT_TRUE(port.created.empty());
 }
 
-TEST_F(Lifecycle, AFailingSetUpStopsStartUpWithStatus101AndTheText) {
+TEST_F(Lifecycle, AFailingSetUpStopsStartUpWithTheFatalStatusAndTheText) {
+  static_assert(fatal_status == 101, "the exit status of a fatal start-up failure is part of the interface");
   std::vector<RecordingPlugin*> plugins;
   auto builder = three_plugins(&plugins);
   plugins[1]->setup_result = [] { return Result<SetupOutcome>(fail("no lock")); };
-  EXPECT_EQ(start_app(std::move(builder)), 101);
+  EXPECT_EQ(start_app(std::move(builder)), fatal_status);
   EXPECT_EQ(err.str(), "error while running application: plugin b failed to set up: no lock\n");
   EXPECT_THAT(journal, ElementsAre("a:setup", "b:setup"));
   EXPECT_FALSE(port.loop_started);
@@ -146,7 +147,7 @@ TEST_F(Lifecycle, ASetUpThatEndsTheProcessEndsItWithZeroBeforeAnyWindow) {
 
 TEST_F(Lifecycle, EventLoopThatCannotBeCreatedIsFatal) {
   port.init_error = Error{"cannot open display"};
-  EXPECT_EQ(start_app(three_plugins()), 101);
+  EXPECT_EQ(start_app(three_plugins()), fatal_status);
   EXPECT_EQ(err.str(), "error while running application: cannot open display\n");
   EXPECT_TRUE(journal.empty());
 }
@@ -154,13 +155,13 @@ TEST_F(Lifecycle, EventLoopThatCannotBeCreatedIsFatal) {
 TEST_F(Lifecycle, AWindowThatCannotBeCreatedEndsTheProcessWithTheSetupText) {
   port.create_window_error = Error{"cannot create the data folder"};
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(start_app(three_plugins()), 101);
+  EXPECT_EQ(start_app(three_plugins()), fatal_status);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to setup app: cannot create the data folder\n");
   EXPECT_THAT(journal, ElementsAre("a:setup", "b:setup", "c:setup", "a:exit", "b:exit", "c:exit"));
 }
 
 TEST_F(Lifecycle, AContextThatFailsToBuildIsFatal) {
-  EXPECT_EQ(start(three_plugins(), port, {}, err, []() -> EmbeddedContext { throw std::bad_alloc(); }), 101);
+  EXPECT_EQ(start(three_plugins(), port, {}, err, []() -> EmbeddedContext { throw std::bad_alloc(); }), fatal_status);
   EXPECT_EQ(err.str(), "the embedded context failed while it was being created\n");
   EXPECT_TRUE(journal.empty());
 }

@@ -1,7 +1,6 @@
 #include "shell/app.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <array>
 #include <iostream>
 
@@ -12,9 +11,11 @@ namespace ravelin {
 
 namespace {
 
-// Answers for the private origin are built off the loop thread; opening links and
-// window queries wait there too, so keep a few workers even on small machines.
-std::size_t pool_size() { return std::max(4u, std::thread::hardware_concurrency()); }
+// The pool builds the private origin's answers and runs commands that may block, such as
+// starting the system's handler for a link; none of its tasks waits for the loop thread.
+// Two workers at least, so that one slow start of a handler does not hold up the
+// private origin's answers on a one-core machine.
+std::size_t pool_size() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 Result<std::string> make_bridge_key(Port& port) {
   std::array<std::uint8_t, 16> bytes{};
@@ -79,14 +80,9 @@ Result<int> App::run() {
     }
   }
 
+  // Tasks still on the pool at the end finish when the pool is joined, after the exit
+  // events; the answers they post to the ended loop go nowhere, as their pages are gone.
   const int status = port_.run_loop([this] { on_ready(); });
-  // Answers still in flight may wait for the loop: serve them until the pool is idle.
-  while (!tasks_.idle()) {
-    port_.run_pending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  port_.run_pending();  // their last answers
-
   for (auto& plugin : plugins_) plugin->on_event(*this, RunEvent::exit);
   port_.cleanup_before_exit();
   return status;
@@ -97,7 +93,7 @@ void App::on_ready() {
     if (!definition.create_at_start) continue;
     if (auto s = create_window(definition); !s) {
       std::cerr << "Failed to setup app: " << s.error().message << "\n";
-      port_.quit_loop(101);
+      port_.quit_loop(fatal_status);
       return;
     }
   }
