@@ -113,8 +113,10 @@ Error GtkWindowImpl::destroyed_error() const { return {"the window " + label_ + 
 int GtkWindowImpl::scale() const { return gtk_widget_get_scale_factor(window_); }
 
 void GtkWindowImpl::notify(const WindowEvent& event) {
-  // By index: a listener may add another.
-  for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i](event);
+  // A listener may add another, which hears from the next notification on; the copy
+  // also keeps the running listener in place while the list grows.
+  const auto listeners = listeners_;
+  for (const auto& listener : listeners) listener(event);
 }
 
 // The window manager answers one move or maximize with a burst of configure events
