@@ -119,39 +119,41 @@ std::string Bridge::page_script() const {
   return script;
 }
 
+BridgeRequest read_bridge_request(std::string_view body, std::string_view key) {
+  if (body.size() > largest_request) return {BridgeRequest::dropped, "a request larger than 1 MiB"};
+  if (nested_deeper_than(body, deepest_request)) return {BridgeRequest::dropped, "a request nested too deeply"};
+  auto request = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  auto sent_key = request.is_object() ? request.find("key") : request.end();
+  if (!request.is_object() || sent_key == request.end() || !sent_key->is_string() ||
+      sent_key->get<std::string>() != key)
+    return {BridgeRequest::dropped, "a request whose key did not match this run's key"};
+  auto cmd = request.find("cmd");
+  if (cmd == request.end() || !cmd->is_string()) return {BridgeRequest::invalid, "invalid request: missing command name"};
+  auto args = request.find("args");
+  return {BridgeRequest::valid, cmd->get<std::string>(),
+          (args != request.end() && args->is_object()) ? std::move(*args) : nlohmann::json::object()};
+}
+
 void Bridge::add_area(std::string area, CommandThread thread, AreaHandler handler) {
   areas_[std::move(area)] = Area{thread, std::move(handler)};
 }
 
 void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
-  if (message.body.size() > largest_request) {
-    std::cerr << "bridge: a request larger than 1 MiB was dropped\n";
+  auto request = read_bridge_request(message.body, key_);
+  if (request.state == BridgeRequest::dropped) {
+    std::cerr << "bridge: " << request.text << " was dropped\n";
     respond(std::nullopt);
     return;
   }
-  if (nested_deeper_than(message.body, deepest_request)) {
-    std::cerr << "bridge: a request nested too deeply was dropped\n";
-    respond(std::nullopt);
-    return;
-  }
-  auto request = nlohmann::json::parse(message.body, nullptr, /*allow_exceptions=*/false);
-  auto key = request.is_object() ? request.find("key") : request.end();
-  if (!request.is_object() || key == request.end() || !key->is_string() || key->get<std::string>() != key_) {
-    std::cerr << "bridge: a request's key did not match this run's key; the request was dropped\n";
-    respond(std::nullopt);
-    return;
-  }
-  auto cmd = request.find("cmd");
-  if (cmd == request.end() || !cmd->is_string()) {
-    respond(std::unexpected(std::string("invalid request: missing command name")));
+  if (request.state == BridgeRequest::invalid) {
+    respond(std::unexpected(std::move(request.text)));
     return;
   }
 
   Command command;
-  command.name = cmd->get<std::string>();
+  command.name = std::move(request.text);
   command.window_label = message.window_label;
-  auto args = request.find("args");
-  command.args = (args != request.end() && args->is_object()) ? std::move(*args) : nlohmann::json::object();
+  command.args = std::move(request.args);
 
   const auto origin = classify_origin(message.page_url, app_.port().local_origin());
   std::optional<std::vector<const Grant*>> grants;

@@ -24,6 +24,17 @@ namespace ravelin {
 
 class App;
 
+// A page's request as read before the permission check: dropped unanswered (oversized,
+// nested too deeply, not this run's key), invalid (answered with `text`), or the command
+// `text` with its arguments (an object).
+struct BridgeRequest {
+  enum { dropped, invalid, valid } state;
+  std::string text;  // why it was dropped, the error text, or the command's name
+  nlohmann::json args = nlohmann::json::object();
+};
+BridgeRequest read_bridge_request(std::string_view body, std::string_view key);
+
+
 class Bridge {
  public:
   // std::nullopt: the area does not know the operation.
