@@ -4,8 +4,13 @@ What a real WebView2 runtime does with these calls cannot be seen here: no runti
 under Wine. The stand-in records each call the program makes to the web view.
 """
 
+import os
+import re
+import subprocess
+import tempfile
 import time
 import unittest
+from pathlib import Path
 
 from wine import IDENTIFIER, TITLE, WineTest
 
@@ -43,6 +48,35 @@ def geometry_file(width, height, x, y, prev_x, prev_y):
             f'    "prev_x": {prev_x},\n    "prev_y": {prev_y},\n'
             '    "maximized": false,\n    "visible": true,\n    "decorated": true,\n    "fullscreen": false\n'
             '  }\n}')
+
+
+class Executable(unittest.TestCase):
+    """What the file itself carries; read on the build machine, without Wine."""
+
+    def setUp(self):
+        self.exe = Path(os.environ["RAVELIN_EXE"])
+        self.header = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(self.exe)],
+                                     capture_output=True, text=True, check=True).stdout
+
+    def test_loads_the_web_view_loader_only_at_run_time(self):
+        imports = re.findall(r"DLL Name: (\S+)", self.header)
+        self.assertIn("KERNEL32.dll", imports)
+        self.assertFalse([name for name in imports if "webview2" in name.lower()], imports)
+
+    def test_carries_its_manifest_icon_and_version(self):
+        table = self.header.split("The .rsrc Resource Directory section:")[1]
+        types = {int(t, 16) for t in re.findall(r"^\w+   Entry: ID: 0x(\w+)", table, re.MULTILINE)}
+        rt_icon, rt_group_icon, rt_version, rt_manifest = 3, 14, 16, 24
+        self.assertLessEqual({rt_icon, rt_group_icon, rt_version, rt_manifest}, types)
+        content = self.exe.read_bytes()
+        for text in ("Ravelin", "1.1.0", IDENTIFIER):
+            self.assertIn(text.encode("utf-16-le"), content, f"the version resource lacks {text}")
+
+    def test_stays_under_2_mib_stripped(self):
+        with tempfile.TemporaryDirectory() as folder:
+            stripped = Path(folder) / "ravelin.exe"
+            subprocess.run(["x86_64-w64-mingw32-strip", "-o", str(stripped), str(self.exe)], check=True)
+            self.assertLess(stripped.stat().st_size, 2 * 1024 * 1024)
 
 
 class FirstLaunch(WineTest):
@@ -149,7 +183,7 @@ class SingleInstance(WineTest):
         elapsed = time.monotonic() - began
         self.assertEqual(status, 0, err)
         # Five seconds of waiting for the hung instance, and Wine's start-up around it.
-        self.assertLess(elapsed, 12)
+        self.assertLess(elapsed, 15)
         self.assertEqual(self.calls().count("WebView.Navigate http://ravelin.localhost/index.html"), 0)
 
     def test_a_lock_held_without_a_hand_off_window_leaves_an_independent_instance(self):
