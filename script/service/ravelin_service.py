@@ -13,6 +13,7 @@ scripts and sends none):
   /bridge-check  calls a few program operations through window.ravelin, reports outcomes
   /popup         calls window.open on load and on a click anywhere, reports the results
   /links         one big target="_blank" https link; reports each click
+  /plain-links   one big plain mailto: link; reports each click, and a second later that it is still shown
 Reports arrive as POST /report with a JSON body, logged under "body".
 
   ravelin_service.py [--log FILE] [--next PATH] HOST:PORT[=MODE]...
@@ -40,6 +41,7 @@ PAGE_FILES = {
     "/bridge-check": "bridge-check.html",
     "/popup": "popup.html",
     "/links": "links.html",
+    "/plain-links": "plain-links.html",
 }
 
 

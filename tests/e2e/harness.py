@@ -14,6 +14,7 @@ import os
 import pathlib
 import random
 import re
+import resource
 import select
 import shutil
 import signal
@@ -34,6 +35,7 @@ TITLE = "Ravelin"
 IDENTIFIER = "com.quillmoor.pos"
 
 CLONE_NEWNET = 0x40000000
+CLONE_NEWNS = 0x00020000
 
 
 def wait_until(what, probe, timeout, describe=None, interval=0.1):
@@ -58,6 +60,25 @@ def enter_private_network():
             f"cannot make a private network namespace ({os.strerror(ctypes.get_errno())}); "
             "these tests run as root")
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+
+
+_private_mounts = False
+
+
+def enter_private_mounts():
+    """Moves this process (and every child it starts later) into a mount namespace of its
+    own, once, so that a test can mount over its own folders, also as root, without the
+    mounts reaching any other process; they end with it."""
+    global _private_mounts
+    if _private_mounts:
+        return
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(CLONE_NEWNS) != 0:
+        raise unittest.SkipTest(
+            f"cannot make a private mount namespace ({os.strerror(ctypes.get_errno())}); "
+            "these tests run as root")
+    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+    _private_mounts = True
 
 
 def _children():
@@ -177,11 +198,12 @@ class Service:
 
 
 class Program:
-    def __init__(self, session, binary):
+    def __init__(self, session, binary, descriptor_limit=None):
         self.session = session
         self.started = time.time()
         self.process = session.start([str(binary)],
-                                     stdout=session.dir / f"program-{len(session.programs)}.out")
+                                     stdout=session.dir / f"program-{len(session.programs)}.out",
+                                     descriptor_limit=descriptor_limit)
         session.programs.append(self)
 
     def window(self, timeout=20):
@@ -252,15 +274,28 @@ class Session:
     def state_file(self):
         return self.config / IDENTIFIER / ".window-state.json"
 
-    def start(self, argv, stdout=None):
-        """Starts a process in this session; it is ended (with its children) at cleanup."""
+    def mount(self, target, *steps):
+        """Mounts over `target` in this process's private mount namespace; each step is
+        the arguments of one mount call before the target. Unmounted at cleanup."""
+        enter_private_mounts()
+        self._cleanups.callback(subprocess.run, ["umount", "-l", str(target)],
+                                stderr=subprocess.DEVNULL)
+        for step in steps:
+            subprocess.run(["mount", *step, str(target)], check=True)
+
+    def start(self, argv, stdout=None, descriptor_limit=None):
+        """Starts a process in this session; it is ended (with its children) at cleanup.
+        descriptor_limit caps the descriptors it may hold, soft and hard."""
         out = open(stdout or os.devnull, "wb")
         err_path = (stdout.with_suffix(".err") if stdout else self.dir / f"{len(self._logs)}.err")
         err = open(err_path, "wb")
         try:
+            limit = None
+            if descriptor_limit:
+                limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (descriptor_limit,) * 2)
             process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
                                        stdout=out, stderr=err, start_new_session=True,
-                                       cwd=self.home)
+                                       cwd=self.home, preexec_fn=limit)
         finally:
             out.close()
             err.close()
@@ -328,8 +363,8 @@ class Session:
         self.services.append(service)
         return service
 
-    def start_program(self, binary=PROGRAM):
-        return Program(self, binary)
+    def start_program(self, binary=PROGRAM, descriptor_limit=None):
+        return Program(self, binary, descriptor_limit)
 
     # X queries; each is a short-lived tool run against this session's display.
 

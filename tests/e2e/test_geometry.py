@@ -2,6 +2,7 @@
 the file written when the window is closed."""
 
 import json
+import os
 import time
 import unittest
 from dataclasses import dataclass, field
@@ -117,6 +118,97 @@ class GeometryTest(unittest.TestCase):
                 for key, value in case.saved.items():
                     expected[key] = placed[key in ("y", "prev_y")] if value == CENTRED else value
                 self.assertEqual(written["main"], expected)
+
+
+def read_only(path):
+    """Mount steps that make a file or folder read-only, also for root."""
+    return (["--bind", str(path)], ["-o", "remount,bind,ro"])
+
+
+def fill(folder):
+    """Fills the file system of `folder` to the last byte."""
+    try:
+        with open(folder / "filler", "wb", buffering=0) as filler:
+            while True:
+                filler.write(b"\0" * 4096)
+    except OSError:
+        pass
+
+
+class StorageTest(unittest.TestCase):
+    """Geometry storage that refuses the save, or is not what it seems: the program runs
+    and exits 0, the previous file stays as it was, and nothing is written outside the
+    geometry folder."""
+
+    def test_storage_that_refuses_or_misleads(self):
+        previous = state_file_text(**REMEMBERED)
+
+        def cannot_create_folder(session):
+            session.mount(session.config, *read_only(session.config))
+
+        def read_only_file(session):
+            session.state_file.write_text(previous)
+            session.mount(session.state_file, *read_only(session.state_file))
+
+        def link_in_place(session):
+            session.state_file.symlink_to(session.dir / "outside" / "linked.json")
+
+        def full_disk(session):
+            session.mount(session.state_file.parent, ["-t", "tmpfs", "-o", "size=64k", "tmpfs"])
+            session.state_file.write_text(previous)
+            fill(session.state_file.parent)
+
+        # name, arrange(session), what the geometry folder holds afterwards (None: no
+        # folder), whether the file in it is the previous one
+        cases = [
+            ("a folder that cannot be created", cannot_create_folder, None, False),
+            ("a read-only file", read_only_file, [".window-state.json"], True),
+            # The link counts as no file; the save replaces the link, not what it points to.
+            ("a link in the file's place", link_in_place, [".window-state.json"], False),
+            ("a full disk", full_disk, [".window-state.json", "filler"], True),
+        ]
+        for name, arrange, folder_holds, keeps_previous in cases:
+            with self.subTest(name), Session() as session:
+                outside = session.dir / "outside"
+                outside.mkdir()
+                (outside / "linked.json").write_text(previous)
+                folder = session.state_file.parent
+                if arrange is not cannot_create_folder:
+                    folder.mkdir(parents=True)
+                arrange(session)
+                before = tree(session.config, skip=folder) | tree(outside)
+
+                program = session.start_program()
+                program.window()
+                time.sleep(0.5)
+                self.assertEqual(program.close(), 0, session.stderr_of(program.process))
+
+                self.assertEqual(tree(session.config, skip=folder) | tree(outside), before)
+                if folder_holds is None:
+                    self.assertFalse(folder.exists())
+                    continue
+                self.assertEqual(sorted(p.name for p in folder.iterdir()), folder_holds)
+                self.assertFalse(session.state_file.is_symlink())
+                if keeps_previous:
+                    self.assertEqual(session.state_file.read_text(), previous)
+                else:  # the link counted as no file: saved as a new window
+                    entry = json.loads(session.state_file.read_text())["main"]
+                    self.assertEqual((entry["width"], entry["height"]), (1200, 800))
+
+
+def tree(root, skip=None):
+    """Every path under root (but not under skip) with its contents, links as links."""
+    found = {}
+    for path in [root, *root.rglob("*")]:
+        if skip is not None and (path == skip or skip in path.parents):
+            continue
+        if path.is_symlink():
+            found[path] = ("link", os.readlink(path))
+        elif path.is_file():
+            found[path] = ("file", path.read_bytes())
+        else:
+            found[path] = ("folder",)
+    return found
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ LINKS_PROGRAM = os.environ.get("RAVELIN_LINKS_BINARY",
 # How long nothing may happen after an action that must have no effect.
 QUIET = 1.5
 SCHEMES = ["http", "https", "mailto", "tel"]
+ASK_TITLE = "Open with another application"
 
 
 def install_url_recorder(session):
@@ -71,6 +72,32 @@ class ServicePageTest(unittest.TestCase):
             self.assertTrue(click["defaultPrevented"], "the program did not take the link click")
             time.sleep(QUIET)
             self.assertEqual(recorded(record), [], "a service page's link reached the system")
+            self.assertEqual(session.windows(), [(window, TITLE)])
+
+    def test_plain_link_to_another_application_asks_first_and_keeps_the_page(self):
+        url = "mailto:someone@example.invalid?subject=plain"
+        with Session() as session:
+            record = install_url_recorder(session)
+            service = session.start_service(next_path="/plain-links")
+            window = session.start_program().window()
+            service.wait_for_page("/plain-links")
+            # (A click must move the pointer: xdotool waits for the move.)
+            for answer, height, handed_off in [("Escape", 0.4, []), ("Return", 0.6, [url])]:
+                with self.subTest(answer=answer):
+                    clicked = time.time()
+                    session.click_in(window, 0.5, height)
+                    question = wait_until("the question to open the address", lambda: [
+                        w for w, title in session.windows() if title == ASK_TITLE], 5, session.windows)
+                    session.x(["xdotool", "key", answer])
+                    service.wait_for("the page still shown after the click", lambda r: r["time"] > clicked and
+                                     isinstance(r.get("body"), dict) and r["body"].get("kind") == "still here")
+                    wait_until("the question closed", lambda: question[0] not in dict(session.windows()), 5,
+                               session.windows)
+                    if handed_off:
+                        wait_until(f"{url} handed to the system", lambda: recorded(record) == handed_off, 5,
+                                   lambda: recorded(record))
+                    time.sleep(QUIET)
+                    self.assertEqual(recorded(record), handed_off)
             self.assertEqual(session.windows(), [(window, TITLE)])
 
 

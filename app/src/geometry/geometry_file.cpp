@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/read_file.hpp"
 
 namespace ravelin {
 namespace {
@@ -177,14 +178,9 @@ std::string format_geometry(const GeometryEntries& entries) {
 }
 
 GeometryEntries load_geometry_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text;
-  std::array<char, 8 * 1024> buffer;
-  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
-    text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return {};
-  return parse_geometry(text).value_or(GeometryEntries{});
+  auto text = read_regular_file(path, geometry_file_limit);
+  if (!text) return {};
+  return parse_geometry(*text).value_or(GeometryEntries{});
 }
 
 }  // namespace ravelin

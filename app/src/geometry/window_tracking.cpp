@@ -153,8 +153,12 @@ void GeometryTracker::restore(Window& window, const DisplaysQuery& displays) {
     }
     auto current = current_geometry(window);
     if (!current) return;
-    entries.insert_or_assign(window.label(), *current);
-    if (aspects_.has(Aspects::visible)) ignore_failure(show_and_focus(window));
+    auto& recorded = entries.insert_or_assign(window.label(), *current).first->second;
+    if (!aspects_.has(Aspects::visible) || !window.show()) return;
+    // Windows are created hidden. The entry holds the window as shown from the start,
+    // in case it goes away without a close request that would refresh the entry.
+    recorded.visible = true;
+    ignore_failure(window.set_focus());
   });
 }
 

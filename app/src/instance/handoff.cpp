@@ -21,16 +21,14 @@ std::string encode_handoff_payload(std::string_view cwd, std::span<const std::st
 
 InstanceHandoff decode_handoff_payload(std::string_view payload) {
   const std::string text = to_valid_utf8(payload.substr(0, payload.find('\0')));
-  std::vector<std::string> pieces;
-  for (std::size_t start = 0;;) {
-    const std::size_t bar = text.find(separator, start);
-    pieces.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) break;
-    start = bar + 1;
+  std::vector<std::string_view> pieces;
+  for (std::string_view rest = text;;) {
+    const std::size_t bar = pieces.size() + 1 < largest_handoff_pieces ? rest.find(separator) : rest.npos;
+    pieces.push_back(rest.substr(0, bar));
+    if (bar == rest.npos) break;
+    rest.remove_prefix(bar + 1);
   }
-  InstanceHandoff handoff{std::move(pieces.front()), {}};
-  handoff.args.assign(std::make_move_iterator(pieces.begin() + 1), std::make_move_iterator(pieces.end()));
-  return handoff;
+  return {std::string(pieces.front()), std::vector<std::string>(pieces.begin() + 1, pieces.end())};
 }
 
 }  // namespace ravelin

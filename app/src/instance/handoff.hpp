@@ -5,6 +5,7 @@
 // joined by "|", followed by one zero byte. Nothing is escaped: an argument holding
 // "|" arrives split.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,8 +28,15 @@ struct InstanceHandoff {
 // each invalid sequence replaced by U+FFFD, so a launch is never stopped by its arguments.
 std::string encode_handoff_payload(std::string_view cwd, std::span<const std::string> args);
 
+// The most pieces (the working directory and the arguments) a payload is split into.
+// Linux's usual 2 MiB command-line limit holds about 233,000 empty arguments and a Windows
+// command line 32,767 characters, so no launch comes near it; a message of nothing but
+// "|" would otherwise cost the running instance a string per byte.
+inline constexpr std::size_t largest_handoff_pieces = std::size_t{1} << 18;
+
 // Reads a received payload: the bytes up to the first zero byte (never past `payload`),
-// decoded as UTF-8 with U+FFFD for invalid sequences, split at every "|".
+// decoded as UTF-8 with U+FFFD for invalid sequences, split at every "|" until there are
+// largest_handoff_pieces pieces; the last piece keeps the rest of the text.
 InstanceHandoff decode_handoff_payload(std::string_view payload);
 
 }  // namespace ravelin

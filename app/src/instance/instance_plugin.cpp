@@ -30,7 +30,16 @@ Result<SetupOutcome> InstancePlugin::setup(App& app) {
 }
 
 void InstancePlugin::on_event(App&, RunEvent event) {
-  if (event == RunEvent::exit) channel_->close();
+  if (event == RunEvent::exit) channel_->stop_answering();
+}
+
+void InstancePlugin::on_window_created(App& app, const std::shared_ptr<Window>& window) {
+  // With the last window gone there is nothing left to bring to the front, and the
+  // process is ending: a later launch must run on its own, not be told it was handed
+  // over. The shell's own listener comes first, so the window is off the list by now.
+  window->add_listener([this, &app](const WindowEvent& event) {
+    if (event.kind == WindowEventKind::destroyed && app.windows().empty()) channel_->stop_answering();
+  });
 }
 
 }  // namespace ravelin

@@ -1,7 +1,9 @@
 #pragma once
 // One instance per user session. In a later launch the set-up hands the command line to
 // the running instance and asks start-up to end the process (status 0) before any
-// window exists; in the first instance it holds the lock until the loop's exit event.
+// window exists. The first instance answers hand-offs until its last window is gone and
+// holds the lock until the plug-in is destroyed, which the shell does after every exit
+// handler: the launch that takes the lock next finds the geometry file already written.
 
 #include <functional>
 #include <memory>
@@ -27,6 +29,7 @@ class InstancePlugin : public Plugin {
   std::string_view name() const override { return "single-instance"; }
   Result<SetupOutcome> setup(App& app) override;
   void on_event(App& app, RunEvent event) override;
+  void on_window_created(App& app, const std::shared_ptr<Window>& window) override;
 
  private:
   SecondLaunch on_second_launch_;

@@ -19,6 +19,20 @@ bool any_entry_matches(const std::vector<ScopeEntry>& entries, const OpenUrlRequ
                              [&](const ScopeEntry& e) { return entry_matches(e, request); });
 }
 
+// The system's handlers get the address on a command line or through a shell that splits
+// and reads it: an address with a control character or white space in it (a real one has
+// them percent-encoded) can carry more than one address, and none of them is let
+// through. The length bound is far above a real link and below the length of a command
+// line on the systems the program runs on.
+constexpr std::size_t longest_address = 8192;
+
+bool plain_address(std::string_view url) {
+  return url.size() <= longest_address && std::ranges::none_of(url, [](char c) {
+           const auto byte = static_cast<unsigned char>(c);
+           return byte <= 0x20 || byte == 0x7f;
+         });
+}
+
 }  // namespace
 
 std::expected<OpenUrlRequest, std::string> read_open_url_request(std::string_view command,
@@ -37,6 +51,7 @@ std::vector<const Scope*> command_scopes(const Command& command, const Permissio
 }
 
 bool url_in_scope(std::span<const Scope* const> scopes, const OpenUrlRequest& request) {
+  if (!plain_address(request.url)) return false;
   bool allowed = false;
   for (const Scope* scope : scopes) {
     if (any_entry_matches(scope->deny, request)) return false;

@@ -29,8 +29,9 @@ std::expected<OpenUrlRequest, std::string> read_open_url_request(std::string_vie
 // The scopes that apply to a command: its area's, then those of the grants that allowed it.
 std::vector<const Scope*> command_scopes(const Command& command, const PermissionSet& permissions);
 
-// A matching denied entry refuses; otherwise a matching allowed entry admits; otherwise
-// refused. An entry matches when its "url" pattern matches the whole address and its
+// An address with a control character or white space in it, or longer than 8 KiB, is
+// refused. Otherwise a matching denied entry refuses; a matching allowed entry admits;
+// nothing else does. An entry matches when its "url" pattern matches the whole address and its
 // program rule admits `with`.
 bool url_in_scope(std::span<const Scope* const> scopes, const OpenUrlRequest& request);
 

@@ -14,7 +14,7 @@ namespace ravelin {
 enum class InstanceRole {
   first,        // this process holds the lock (or could not take one) and goes on
   handed_off,   // another instance holds the lock and was given the payload: end now
-  independent,  // another instance holds the lock but could not be reached: go on, own nothing
+  independent,  // another instance holds the lock but did not take the payload: go on, own nothing
 };
 
 class InstanceChannel {
@@ -22,15 +22,17 @@ class InstanceChannel {
   // Called on the event-loop thread with the payload of each hand-off received.
   using Receiver = std::function<void(std::string_view payload)>;
 
+  // Stops answering, then releases and closes the lock.
   virtual ~InstanceChannel() = default;
 
-  // Takes the lock named by `identifier`; in the first instance, starts receiving
+  // Takes the lock named by `identifier`; in the first instance, starts answering
   // hand-offs for `receiver` (they arrive once the event loop runs). Otherwise hands
   // `payload` to the instance that holds it.
   virtual InstanceRole acquire(const std::string& identifier, std::string_view payload, Receiver receiver) = 0;
 
-  // Stops receiving, then releases and closes the lock. Safe to call more than once.
-  virtual void close() = 0;
+  // Stops answering hand-offs but keeps the lock: later launches, and those whose
+  // hand-off is not yet answered, run on their own. Safe to call more than once.
+  virtual void stop_answering() = 0;
 };
 
 // How long a later launch waits for the running instance to take its hand-off and

@@ -1,6 +1,7 @@
-// A write that fails part-way (the disk fills up, a size limit is hit) must leave the
-// old file as it was. The process's file-size limit makes the failure happen for real,
-// also for a user whom folder permissions would not stop.
+// A replacement that fails part-way (the disk fills up, a size limit is hit, no file
+// can be opened) must leave the old file as it was, and nothing beside it. The
+// process's own limits make the failures happen for real, also for a user whom folder
+// permissions would not stop.
 
 #include "platform/replace_file.hpp"
 
@@ -18,46 +19,58 @@
 namespace ravelin {
 namespace {
 
-// Lowers the file-size limit for the life of the object. Writes beyond it then fail
-// with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
+// Lowers one of the process's limits for the life of the object. Writes beyond the
+// file-size limit then fail with EFBIG instead of raising SIGXFSZ.
+class ProcessLimit {
  public:
-  explicit FileSizeLimit(rlim_t bytes) {
+  ProcessLimit(int resource, rlim_t value) : resource_(resource) {
     previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
+    getrlimit(resource_, &previous_);
     rlimit lowered = previous_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
+    lowered.rlim_cur = value;
+    setrlimit(resource_, &lowered);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
+  ~ProcessLimit() {
+    setrlimit(resource_, &previous_);
     std::signal(SIGXFSZ, previous_signal_);
   }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ProcessLimit(const ProcessLimit&) = delete;
+  ProcessLimit& operator=(const ProcessLimit&) = delete;
 
  private:
+  int resource_;
   rlimit previous_{};
   void (*previous_signal_)(int) = nullptr;
 };
 
-TEST(ReplaceFile, AWriteThatFailsPartWayKeepsTheOldFile) {
+TEST(ReplaceFile, AReplacementThatFailsPartWayKeepsTheOldFile) {
   const std::string old_text = "{\n  \"old\": {}\n}";
   const std::string new_text(4096, ' ');
-  for (rlim_t limit : {rlim_t{0}, rlim_t{64}, rlim_t{4095}}) {
-    SCOPED_TRACE("file-size limit " + std::to_string(limit));
+  struct Case {
+    const char* name;
+    int resource;
+    rlim_t value;
+  };
+  const Case cases[] = {
+      {"file size 0", RLIMIT_FSIZE, 0},
+      {"file size 64", RLIMIT_FSIZE, 64},
+      {"file size 4095", RLIMIT_FSIZE, 4095},
+      {"no descriptor left for the temporary file", RLIMIT_NOFILE, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     testing::TempDir dir;
     const auto file = dir.path() / ".window-state.json";
     std::ofstream(file, std::ios::binary) << old_text;
 
     Status replaced;
     {
-      FileSizeLimit scoped(limit);
+      ProcessLimit scoped(c.resource, c.value);
       replaced = replace_file(file, new_text);
     }
     EXPECT_FALSE(replaced);
     EXPECT_EQ(file_text(file), old_text);
-    EXPECT_FALSE(std::filesystem::exists(replacement_path(file)));
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{".window-state.json"});
   }
 }
 

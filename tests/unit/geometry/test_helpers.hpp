@@ -1,11 +1,14 @@
 #pragma once
-// Shared by the geometry tests: readable geometry in failure messages, a file's text.
+// Shared by the geometry tests: readable geometry in failure messages, a file's text,
+// what a folder holds.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "geometry/window_geometry.hpp"
 
@@ -23,6 +26,15 @@ inline std::string file_text(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The names in a folder, sorted; a save leaves nothing in it but its file.
+inline std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
 }
 
 }  // namespace ravelin

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "geometry/geometry_file.hpp"
-#include "platform/replace_file.hpp"
 #include "support/fake_port.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/geometry/test_helpers.hpp"
@@ -197,10 +196,16 @@ TEST_F(GeometryTracking, WithoutARecordTheWindowIsRecordedAndShown) {
     WindowGeometry expected;
     Log log;
   };
-  const WindowGeometry as_created{1200, 800, 360, 140, 0, 0, false, false, true, false};
+  // Windows are created hidden; the entry holds the window as the plug-in leaves it,
+  // shown, even if it goes away later without a close request to refresh it.
+  const WindowGeometry as_shown{1200, 800, 360, 140, 0, 0, false, true, true, false};
+  WindowGeometry as_created = as_shown;
+  as_created.visible = false;
   const Case cases[] = {
-      {"no entry", std::nullopt, {}, as_created, {"show", "set_focus"}},
-      {"default entry", default_window_geometry, {}, as_created, {"show", "set_focus"}},
+      {"no entry", std::nullopt, {}, as_shown, {"show", "set_focus"}},
+      {"default entry", default_window_geometry, {}, as_shown, {"show", "set_focus"}},
+      {"shown but not focused", std::nullopt, {"set_focus"}, as_shown, {"show"}},
+      {"failing to show: recorded as it is", std::nullopt, {"show"}, as_created, {}},
       {"a failing query stores nothing and shows nothing", std::nullopt, {"is_decorated"},
        default_window_geometry, {}},
   };
@@ -344,7 +349,7 @@ TEST_F(GeometrySaving, RefreshesOpenWindowsAndReplacesTheWholeFile) {
   std::ofstream(file(), std::ios::binary) << std::string(10000, '{');
   ASSERT_TRUE(save());
   EXPECT_EQ(file_text(file()), format_geometry(expected));
-  EXPECT_FALSE(std::filesystem::exists(replacement_path(file())));
+  EXPECT_EQ(folder_entries(folder), std::vector{std::string(geometry_file_name)});
 }
 
 TEST_F(GeometrySaving, AFailedSaveLeavesTheOldFile) {
@@ -358,10 +363,6 @@ TEST_F(GeometrySaving, AFailedSaveLeavesTheOldFile) {
        [](GeometrySaving& s) {
          s.folder = s.dir.path() / "blocked" / "com.quillmoor.pos";
          std::ofstream(s.dir.path() / "blocked") << "a file where the folder should be";
-       }},
-      {"the temporary file cannot be created",
-       [](GeometrySaving& s) {
-         std::filesystem::create_directories(replacement_path(s.file()) / "x");
        }},
   };
   for (const auto& c : cases) {
@@ -386,7 +387,7 @@ TEST_F(GeometrySaving, AFailedRenameRemovesTheTemporaryFile) {
   remember(normal_entry);
   EXPECT_FALSE(save());
   EXPECT_TRUE(std::filesystem::exists(file() / "occupied"));
-  EXPECT_FALSE(std::filesystem::exists(replacement_path(file())));
+  EXPECT_EQ(folder_entries(folder), std::vector{std::string(geometry_file_name)});
 }
 
 }  // namespace

@@ -64,6 +64,18 @@ TEST(HandoffPayload, NeverReadsPastTheStatedLength) {
   EXPECT_EQ(decode_handoff_payload(std::string_view(buffer).substr(0, 6)), (InstanceHandoff{"/w", {"app"}}));
 }
 
+// A message of nothing but separators must not cost the running instance a piece per
+// byte: past the bound the last piece keeps the rest of the text.
+TEST(HandoffPayload, SplitsIntoABoundedNumberOfPieces) {
+  const std::size_t largest = largest_handoff_pieces;
+  const std::string bars(std::size_t{8} << 20, '|');
+  const auto handoff = decode_handoff_payload(bars);
+  EXPECT_EQ(handoff.cwd, "");
+  ASSERT_EQ(handoff.args.size(), largest - 1);
+  EXPECT_EQ(handoff.args[largest - 3], "");
+  EXPECT_EQ(handoff.args.back(), bars.substr(largest - 1));
+}
+
 TEST(HandoffPayload, ArgumentsHoldingTheSeparatorArriveSplit) {
   const std::vector<std::string> args = {"app", "a|b", "", "c"};
   EXPECT_EQ(decode_handoff_payload(encode_handoff_payload("/w", args)),

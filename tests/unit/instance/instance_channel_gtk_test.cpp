@@ -12,6 +12,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -75,6 +76,36 @@ int socket_at(const fs::path& path, bool do_connect) {
   return s;
 }
 
+// Waits up to `limit` for the instance to end the connection; true when it did so
+// without answering.
+bool dropped_unanswered(int s, std::chrono::milliseconds limit) {
+  const auto us = std::chrono::microseconds(limit).count();
+  const timeval tv{static_cast<time_t>(us / 1'000'000), static_cast<suseconds_t>(us % 1'000'000)};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char byte = 0;
+  const ssize_t n = recv(s, &byte, 1, 0);
+  return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// CPU time the whole process spends while the calling thread sleeps for `interval`.
+std::chrono::duration<double> cpu_time_over(std::chrono::milliseconds interval) {
+  const auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::duration<double>(t.tv_sec + t.tv_nsec * 1e-9);
+  };
+  const auto before = cpu();
+  std::this_thread::sleep_for(interval);
+  return cpu() - before;
+}
+
+std::string frame(std::uint32_t kind, std::uint32_t length, std::string_view body) {
+  std::string out;
+  for (const std::uint32_t v : {kind, length})
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(v >> shift & 0xFF);
+  return out.append(body);
+}
+
 bool can_connect(const fs::path& path) {
   const int s = socket_at(path, true);
   if (s >= 0) close(s);
@@ -85,6 +116,8 @@ class InstanceChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("DISPLAY");
   }
   // Holds the lock as another instance would.
   int hold_lock() {
@@ -119,29 +152,50 @@ TEST_F(InstanceChannelTest, LaterLaunchHandsOffToTheRunningInstance) {
   EXPECT_EQ(received.take(), std::vector<std::string>{payload});
 }
 
-TEST_F(InstanceChannelTest, ClosingReleasesTheLockAndRemovesTheSocket) {
+TEST_F(InstanceChannelTest, AChannelThatStopsAnsweringKeepsTheLockUntilItGoes) {
   auto first = make_instance_channel();
   ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
   EXPECT_TRUE(fs::exists(socket_file()));
-  first->close();
+  first->stop_answering();
   EXPECT_FALSE(fs::exists(socket_file()));
+  EXPECT_EQ(make_instance_channel()->acquire(id, "|app\0"s, {}), InstanceRole::independent);
 
-  auto next = make_instance_channel();
-  EXPECT_EQ(next->acquire(id, "", received.receiver()), InstanceRole::first);
+  first.reset();
+  EXPECT_EQ(make_instance_channel()->acquire(id, "", {}), InstanceRole::first);
 }
 
+// A running instance that cannot take the hand-off leaves the later launch to run on its
+// own: nothing was handed over, so nothing may report that it was.
 TEST_F(InstanceChannelTest, UnreachableRunningInstanceMeansIndependent) {
+  enum class Listener { none, stale_socket, closes_unanswered };
   struct Case {
     const char* name;
-    bool stale_socket;
+    Listener listener;
   };
-  for (const Case c : {Case{"no socket file", false}, Case{"stale socket file", true}}) {
+  const Case cases[] = {
+      {"no socket file", Listener::none},
+      {"stale socket file", Listener::stale_socket},
+      {"connection closed without an answer", Listener::closes_unanswered},
+  };
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int lock = hold_lock();
-    if (c.stale_socket) leave_stale_socket();
+    if (c.listener == Listener::stale_socket) leave_stale_socket();
+    std::thread instance;
+    const int listener = c.listener == Listener::closes_unanswered ? socket_at(socket_file(), false) : -1;
+    if (listener >= 0) {
+      ASSERT_EQ(listen(listener, 4), 0);
+      instance = std::thread([listener] {
+        const int accepted = accept(listener, nullptr, nullptr);
+        std::this_thread::sleep_for(50ms);  // the message has arrived: close with it unread
+        close(accepted);
+      });
+    }
     auto later = make_instance_channel();
     EXPECT_EQ(later->acquire(id, "|app\0"s, received.receiver()), InstanceRole::independent);
-    later->close();
+    if (instance.joinable()) instance.join();
+    if (listener >= 0) close(listener);
+    later.reset();
     close(lock);
     fs::remove(socket_file());
   }
@@ -202,6 +256,114 @@ TEST_F(InstanceChannelTest, WireMessages) {
     close(s);
     EXPECT_EQ(received.take(), c.delivered);
   }
+}
+
+// What arrives on the socket is not trusted: a connection that does not carry a hand-off
+// is closed, unanswered, and takes nothing from the next launch.
+TEST_F(InstanceChannelTest, ConnectionsWithoutAHandOffAreDroppedUnanswered) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool then_shut = false;  // the peer shuts its side after writing
+  };
+  const Case cases[] = {
+      {"not a hand-off at all", "GET / HTTP/1.1\r\nHost: x\r\n\r\n"},
+      {"announces more than any command line", frame(1542, 0xFFFFFFF0u, "/w|app")},
+      {"cut short, then shut", frame(1542, 100, "/w|a"), true},
+      {"cut short, then silent", frame(1542, 100, "/w|a")},
+      {"silent", ""},
+  };
+  auto first = make_instance_channel();
+  ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
+  LoopThread loop;
+  std::vector<int> sockets;
+  for (const auto& c : cases) {
+    const int s = socket_at(socket_file(), true);
+    ASSERT_GE(s, 0);
+    ASSERT_EQ(send(s, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+    if (c.then_shut) shutdown(s, SHUT_WR);
+    sockets.push_back(s);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_TRUE(dropped_unanswered(sockets[i], 5s));
+    close(sockets[i]);
+  }
+  EXPECT_TRUE(received.take().empty());
+
+  const std::string payload = encode_handoff_payload("/w", std::vector<std::string>{"app"});
+  EXPECT_EQ(make_instance_channel()->acquire(id, payload, {}), InstanceRole::handed_off);
+  EXPECT_EQ(received.take(), std::vector<std::string>{payload});
+}
+
+// One instance per display: another display of this user is another session, whose
+// user cannot see this one's window. How a launch was started (a desktop's menu often
+// gives no session id, a terminal does) must not keep two launches apart.
+TEST_F(InstanceChannelTest, LaunchesMeetOnlyOnTheSameDisplay) {
+  struct Environment {
+    const char* wayland;
+    const char* x;
+    const char* session;
+  };
+  struct Case {
+    const char* name;
+    Environment first, later;
+    InstanceRole role;
+  };
+  const Case cases[] = {
+      {"same X display, screen named or not", {nullptr, ":0", "2"}, {nullptr, ":0.0", "2"}, InstanceRole::handed_off},
+      {"menu launch and terminal launch", {nullptr, ":0", nullptr}, {nullptr, ":0", "c2"}, InstanceRole::handed_off},
+      {"another X display", {nullptr, ":0", "2"}, {nullptr, ":1", "2"}, InstanceRole::first},
+      {"another Wayland display, same X one", {"wayland-0", ":0", "2"}, {"wayland-1", ":0", "2"}, InstanceRole::first},
+  };
+  const auto enter = [](const Environment& e) {
+    for (const auto& [name, value] : {std::pair{"WAYLAND_DISPLAY", e.wayland}, {"DISPLAY", e.x}, {"XDG_SESSION_ID", e.session}})
+      value ? setenv(name, value, 1) : unsetenv(name);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    enter(c.first);
+    auto first = make_instance_channel();
+    ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
+    LoopThread loop;
+    enter(c.later);
+    EXPECT_EQ(make_instance_channel(1s)->acquire(id, "|app\0"s, {}), c.role);
+    EXPECT_EQ(received.take().size(), c.role == InstanceRole::handed_off ? 1u : 0u);
+  }
+  unsetenv("XDG_SESSION_ID");
+}
+
+// Once the process is out of descriptors a waiting connection cannot be taken, and the
+// listening socket stays readable: the loop must wait, not try again at once. A crowd
+// of connections that never speak must not keep a real launch waiting either.
+TEST_F(InstanceChannelTest, RunningOutOfDescriptorsNeitherSpinsNorStopsHandOffs) {
+  auto first = make_instance_channel();
+  ASSERT_EQ(first->acquire(id, "", received.receiver()), InstanceRole::first);
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    idle.push_back(socket_at(socket_file(), true));
+    ASSERT_GE(idle.back(), 0);
+  }
+  rlimit original{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+  int highest = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) highest = std::max(highest, std::stoi(entry.path().filename()));
+  rlimit scarce = original;
+  scarce.rlim_cur = static_cast<rlim_t>(highest + 1);  // no descriptor beyond those open now
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &scarce), 0);
+  {
+    LoopThread loop;
+    std::this_thread::sleep_for(200ms);
+    const auto busy = cpu_time_over(1s);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &original), 0);
+    EXPECT_LT(busy.count(), 0.1) << "CPU seconds in one second with no descriptor left";
+
+    const std::string payload = encode_handoff_payload("/w", std::vector<std::string>{"app"});
+    EXPECT_EQ(make_instance_channel(2s)->acquire(id, payload, {}), InstanceRole::handed_off);
+    EXPECT_EQ(received.take(), std::vector<std::string>{payload});
+  }
+  setrlimit(RLIMIT_NOFILE, &original);
+  for (const int s : idle) close(s);
 }
 
 // Without $XDG_RUNTIME_DIR the lock and socket live in a per-user folder under the temp

@@ -60,9 +60,24 @@ TEST_F(OpenExternalUrl, OpensOnlyAddressesTheScopeAdmits) {
       {{{"url", "https://a.example/"}, {"with", "firefox"}},
        "Not allowed to open url https://a.example/ with firefox"},
       {{{"url", "file:///x"}, {"with", ""}}, "Not allowed to open url file:///x with "},
+      // Hostile addresses that a glob's "*" would let through: more than one address for
+      // a handler that splits its command line, or more than a command line holds.
+      {{{"url", "https://a.example/ --new-window file:///etc"}},
+       "Not allowed to open url https://a.example/ --new-window file:///etc"},
+      {{{"url", "https://a.example/\nfile:///etc/passwd"}},
+       "Not allowed to open url https://a.example/\nfile:///etc/passwd"},
+      {{{"url", "mailto:a@b.example?body=x\r\nBcc: c@d.example"}},
+       "Not allowed to open url mailto:a@b.example?body=x\r\nBcc: c@d.example"},
+      {{{"url", "tel:1\t2"}}, "Not allowed to open url tel:1\t2"},
+      {{{"url", std::string("https://a.example/\0x", 20)}},
+       "Not allowed to open url " + std::string("https://a.example/\0x", 20)},
+      {{{"url", "https://a.example/\x7f"}}, "Not allowed to open url https://a.example/\x7f"},
+      {{{"url", "https://a.example/" + std::string(8192, 'a')}},
+       "Not allowed to open url https://a.example/" + std::string(8192, 'a')},
+      {{{"url", "https://a.example/" + std::string(8192 - 18, 'a')}}, ""},  // the longest admitted
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.args.dump());
+    SCOPED_TRACE(row.args.dump().substr(0, 200));
     port.opened.clear();
     const auto result = run("open_external_url", row.args);
     ASSERT_TRUE(result.has_value());

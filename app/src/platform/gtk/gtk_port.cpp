@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/gtk/displays.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -46,6 +48,18 @@ void queue(Task task) {
   g_source_unref(source);
 }
 
+// WebKit makes its sandbox's sockets under the user's runtime folder and aborts the
+// whole process when it cannot. A runtime folder that is not a usable folder (a stale or
+// mistyped XDG_RUNTIME_DIR) is dropped before the toolkit starts, so that GLib falls
+// back to the user's cache folder as it does when the variable is unset.
+void drop_unusable_runtime_folder() {
+  const char* folder = g_getenv("XDG_RUNTIME_DIR");
+  if (!folder || !*folder) return;
+  struct stat info {};
+  if (stat(folder, &info) == 0 && S_ISDIR(info.st_mode) && access(folder, W_OK | X_OK) == 0) return;
+  g_unsetenv("XDG_RUNTIME_DIR");
+}
+
 }  // namespace
 
 GtkPort::GtkPort() : loop_thread_(std::this_thread::get_id()) {}
@@ -58,6 +72,7 @@ Status GtkPort::init_loop() {
 }
 
 int GtkPort::run_loop(std::function<void()> on_ready) {
+  drop_unusable_runtime_folder();
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "Failed to start GTK: cannot open the display\n";
     return 101;

@@ -1,9 +1,14 @@
-// The Linux channel: the lock is a flock on "<id>-sim" in the per-user runtime folder;
-// the first instance listens on the Unix socket "<id>-siw" beside it, watched by the
+// The Linux channel: the lock is a flock on "<name>-sim" in the per-user runtime folder;
+// the first instance listens on the Unix socket "<name>-siw" beside it, watched by the
 // GLib default main context, which the toolkit's loop runs. The watch needs neither GTK
 // nor WebKit, and a later launch uses plain sockets, so it never starts either.
+//
+// Whatever connects is read without trust and at bounded cost to the loop: a message is
+// bounded in size, a connection in lifetime, their number too, and a failing accept
+// (out of descriptors) pauses taking connections instead of trying again at once.
 
 #include <cerrno>
+#include <cstdlib>
 #include <list>
 #include <memory>
 
@@ -12,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "instance/display_key.hpp"
 #include "instance/handoff.hpp"
 #include "platform/instance_channel.hpp"
 #include "platform/posix/instance_ipc.hpp"
@@ -21,37 +27,64 @@ namespace {
 
 using posix::UniqueFd;
 
+// The longest message taken. Linux gives a program at most a quarter of its stack limit
+// for arguments and environment together (2 MiB by default) and never more than 6 MiB,
+// and a Windows command line holds 32,767 characters: a longer message is not a hand-off.
+constexpr std::size_t largest_handoff = std::size_t{8} << 20;
+// A later launch writes its message as soon as it is connected; a connection still
+// without a whole message after this long is dropped.
+constexpr guint connection_lifetime_ms = 2000;
+// Connections held at once. Later launches rarely come more than a few at a time; when
+// more arrive, the oldest gives way, so idle connections cannot shut out a real launch.
+constexpr std::size_t most_connections = 64;
+// How long taking connections pauses after accept fails for want of descriptors or
+// memory: the connection stays queued, so trying again at once would spin.
+constexpr guint accept_pause_ms = 100;
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 class GlibInstanceChannel final : public InstanceChannel {
  public:
   explicit GlibInstanceChannel(std::chrono::milliseconds wait) : wait_(wait) {}
-  ~GlibInstanceChannel() override { close(); }
+  ~GlibInstanceChannel() override {
+    stop_answering();
+    posix::unlock(lock_);
+  }
 
   InstanceRole acquire(const std::string& identifier, std::string_view payload, Receiver receiver) override;
-  void close() override;
+  void stop_answering() override;
 
  private:
   // One accepted connection, read without blocking the loop until its message is whole.
   struct Connection {
     GlibInstanceChannel* owner;
     UniqueFd fd;
-    guint source = 0;
     std::string received;
+    guint watch = 0, expiry = 0;
     ~Connection() {
-      if (source) g_source_remove(source);
+      if (watch) g_source_remove(watch);
+      if (expiry) g_source_remove(expiry);
     }
   };
 
   static gboolean on_incoming(gint fd, GIOCondition, gpointer self);
+  static gboolean on_accept_resumed(gpointer self);
   static gboolean on_readable(gint fd, GIOCondition, gpointer connection);
-  // Handles what `c` has received; true when the connection is finished with.
-  bool serve(Connection& c, bool closed_by_peer);
+  static gboolean on_expired(gpointer connection);
+  void watch_listener();
+  void take(UniqueFd accepted);
+  // Reads what has arrived and answers a whole message; true when `c` is finished with.
+  bool read_from(Connection& c);
   void drop(Connection& c);
 
   std::chrono::milliseconds wait_;
   UniqueFd lock_;
   std::filesystem::path socket_path_;
   UniqueFd listener_;
-  guint listener_source_ = 0;
+  guint listener_watch_ = 0, accept_pause_ = 0;
   std::list<std::unique_ptr<Connection>> connections_;
   Receiver receiver_;
 };
@@ -61,9 +94,11 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
   // such an instance cannot be reached, so later launches run on their own.
   const auto folder = posix::runtime_folder(identifier);
   if (!folder) return InstanceRole::first;
-  auto lock = posix::try_lock(*folder / (identifier + "-sim"));
+  const std::string key = display_key(environment("WAYLAND_DISPLAY"), environment("DISPLAY"));
+  const std::string name = key.empty() ? identifier : identifier + "@" + key;
+  auto lock = posix::try_lock(*folder / (name + "-sim"));
   lock_ = std::move(lock.fd);
-  const auto socket_path = *folder / (identifier + "-siw");
+  const auto socket_path = *folder / (name + "-siw");
 
   switch (lock.state) {
     case posix::LockState::unavailable:
@@ -73,7 +108,7 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
       if (listener_) {
         socket_path_ = socket_path;
         receiver_ = std::move(receiver);
-        listener_source_ = g_unix_fd_add(listener_.get(), G_IO_IN, &on_incoming, this);
+        watch_listener();
       }
       return InstanceRole::first;
     case posix::LockState::held_elsewhere:
@@ -83,65 +118,100 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
   const auto deadline = std::chrono::steady_clock::now() + wait_;
   const UniqueFd connection = posix::connect_to(socket_path, deadline);
   if (!connection) return InstanceRole::independent;
-  // Whether or not the acknowledgement comes in time, the running instance has been asked.
-  posix::send_and_wait(connection.get(), HANDOFF_DATA_KIND, payload, deadline);
-  return InstanceRole::handed_off;
+  switch (posix::send_and_wait(connection.get(), HANDOFF_DATA_KIND, payload, deadline)) {
+    case posix::Delivery::acknowledged:
+    case posix::Delivery::unanswered:  // asked, but it may be hung: waiting longer would not help
+      return InstanceRole::handed_off;
+    case posix::Delivery::refused:  // it is ending and took nothing
+      break;
+  }
+  return InstanceRole::independent;
 }
 
-void GlibInstanceChannel::close() {
-  if (listener_source_) g_source_remove(listener_source_);
-  listener_source_ = 0;
-  connections_.clear();
+void GlibInstanceChannel::stop_answering() {
+  // Unlinked first, so no new launch connects; closing the listener then ends the
+  // connections still queued, and their launches run on their own.
   if (!socket_path_.empty()) unlink(socket_path_.c_str());
   socket_path_.clear();
+  if (listener_watch_) g_source_remove(listener_watch_);
+  if (accept_pause_) g_source_remove(accept_pause_);
+  listener_watch_ = accept_pause_ = 0;
+  connections_.clear();
   listener_.reset();
-  posix::unlock(lock_);
+  receiver_ = nullptr;
+}
+
+void GlibInstanceChannel::watch_listener() {
+  listener_watch_ = g_unix_fd_add(listener_.get(), G_IO_IN, &on_incoming, this);
 }
 
 gboolean GlibInstanceChannel::on_incoming(gint fd, GIOCondition, gpointer self) {
   auto* channel = static_cast<GlibInstanceChannel*>(self);
-  for (;;) {
+  // A bounded batch, so that a stream of connections cannot hold the loop here.
+  for (std::size_t taken = 0; taken < most_connections;) {
     UniqueFd accepted(accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!accepted) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return G_SOURCE_CONTINUE;  // EAGAIN: every pending connection is taken
+    if (accepted) {
+      channel->take(std::move(accepted));
+      ++taken;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      break;  // every pending connection is taken
+    } else if (errno != EINTR && errno != ECONNABORTED) {
+      channel->listener_watch_ = 0;
+      channel->accept_pause_ = g_timeout_add(accept_pause_ms, &on_accept_resumed, channel);
+      return G_SOURCE_REMOVE;
     }
-    auto& c = *channel->connections_.emplace_back(std::make_unique<Connection>(channel, std::move(accepted)));
-    c.source = g_unix_fd_add(c.fd.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &on_readable, &c);
   }
+  return G_SOURCE_CONTINUE;
 }
 
-gboolean GlibInstanceChannel::on_readable(gint fd, GIOCondition, gpointer connection) {
+gboolean GlibInstanceChannel::on_accept_resumed(gpointer self) {
+  auto* channel = static_cast<GlibInstanceChannel*>(self);
+  channel->accept_pause_ = 0;
+  channel->watch_listener();
+  return G_SOURCE_REMOVE;
+}
+
+void GlibInstanceChannel::take(UniqueFd accepted) {
+  auto c = std::make_unique<Connection>(this, std::move(accepted));
+  if (read_from(*c)) return;  // the whole message was there already
+  if (connections_.size() == most_connections) connections_.pop_front();
+  c->watch = g_unix_fd_add(c->fd.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &on_readable, c.get());
+  c->expiry = g_timeout_add(connection_lifetime_ms, &on_expired, c.get());
+  connections_.push_back(std::move(c));
+}
+
+gboolean GlibInstanceChannel::on_readable(gint, GIOCondition, gpointer connection) {
   auto& c = *static_cast<Connection*>(connection);
-  char buffer[4096];
-  bool closed_by_peer = false;
-  for (;;) {
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n > 0) {
-      c.received.append(buffer, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    closed_by_peer = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-    break;
-  }
-  if (!c.owner->serve(c, closed_by_peer)) return G_SOURCE_CONTINUE;
-  c.source = 0;  // returning G_SOURCE_REMOVE removes it
+  if (!c.owner->read_from(c)) return G_SOURCE_CONTINUE;
+  c.watch = 0;  // returning G_SOURCE_REMOVE removes it
   c.owner->drop(c);
   return G_SOURCE_REMOVE;
 }
 
-constexpr std::size_t largest_handoff = std::size_t{8} << 20;  // above any command-line limit
+gboolean GlibInstanceChannel::on_expired(gpointer connection) {
+  auto& c = *static_cast<Connection*>(connection);
+  c.expiry = 0;  // returning G_SOURCE_REMOVE removes it
+  c.owner->drop(c);
+  return G_SOURCE_REMOVE;
+}
 
-bool GlibInstanceChannel::serve(Connection& c, bool closed_by_peer) {
-  const auto message = posix::parse_frame(c.received);
-  // A working directory and a command line fit in far less; a longer message is not
-  // one of ours, and is not buffered without end.
-  if (!message) return closed_by_peer || c.received.size() > largest_handoff;
-  // A message of another kind is acknowledged and ignored.
-  if (message->kind == HANDOFF_DATA_KIND && receiver_) receiver_(message->payload);
-  posix::acknowledge(c.fd.get());
-  return true;
+bool GlibInstanceChannel::read_from(Connection& c) {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = recv(c.fd.get(), buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    // Closed or failed before the message was whole: dropped. Nothing more yet: wait.
+    if (n <= 0) return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    c.received.append(buffer, static_cast<std::size_t>(n));
+    const auto read = posix::parse_frame(c.received, largest_handoff);
+    if (read.state == posix::FrameRead::too_long) return true;  // not a hand-off: dropped unanswered
+    if (read.state == posix::FrameRead::complete) {
+      // A message of another kind is acknowledged and ignored.
+      if (read.frame.kind == HANDOFF_DATA_KIND && receiver_) receiver_(read.frame.payload);
+      posix::acknowledge(c.fd.get());
+      return true;
+    }
+  }
 }
 
 void GlibInstanceChannel::drop(Connection& c) {

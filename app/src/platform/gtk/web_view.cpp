@@ -1,5 +1,6 @@
 #include "platform/gtk/web_view.hpp"
 
+#include <string_view>
 #include <utility>
 
 namespace ravelin {
@@ -65,11 +66,83 @@ gboolean take_outside_drop(GtkWidget*, GdkDragContext* drag, gint, gint, guint t
 // stay where they are.
 GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// The schemes the web view shows itself, besides the private origin's. Any other address
+// (mailto:, tel:, an application's own scheme) would leave the view blank with no way
+// back: it belongs to a handler of the system.
+constexpr std::string_view shown_schemes[] = {"http", "https", "about", "data", "blob", "file"};
+
+bool shown_by_web_view(const char* uri, const std::string& private_scheme) {
+  char* scheme = g_uri_parse_scheme(uri);  // lower case; NULL for no scheme
+  if (!scheme) return true;                // relative or malformed: the engine decides
+  const std::string_view name(scheme);
+  bool shown = name == private_scheme;
+  for (auto candidate : shown_schemes) shown = shown || name == candidate;
+  g_free(scheme);
+  return shown;
+}
+
+// The address as the question shows it: control characters made visible, and a long one
+// cut, so that what the user is asked about is readable.
+std::string for_display(std::string_view uri) {
+  constexpr std::size_t longest = 300;
+  std::string out;
+  for (char c : uri.substr(0, longest)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  if (uri.size() > longest) out += "\u2026";
+  return out;
+}
+
+constexpr const char* ask_title = "Open with another application";
+
+void open_if_confirmed(GtkDialog* dialog, gint response, gpointer) {
+  if (response == GTK_RESPONSE_ACCEPT) {
+    const char* uri = static_cast<const char*>(g_object_get_data(G_OBJECT(dialog), "uri"));
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_error_free(error);  // nothing to tell the page
+  }
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void end_question(GtkWidget*, gpointer data) { static_cast<GtkWebView*>(data)->forget_question(); }
+
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* self = static_cast<GtkWebView*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri || shown_by_web_view(uri, self->private_scheme())) return FALSE;
+  // The page stays where it is; the user decides whether the system's handler gets it.
+  webkit_policy_decision_ignore(decision);
+  self->ask_to_open(uri);
+  return TRUE;
+}
+
 }  // namespace
 
 GtkWebView::GtkWebView(const WebViewOptions& options, WebViewSetup setup)
     : transport_{options.label, std::move(setup.on_message)},
-      origin_handler_(std::move(setup.on_origin_request)) {}
+      origin_handler_(std::move(setup.on_origin_request)),
+      private_scheme_(options.scheme) {}
+
+void GtkWebView::ask_to_open(const std::string& uri) {
+  if (question_) return;  // one question at a time: a page cannot stack them up
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                             "Open this address with another application?");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", for_display(uri).c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_window_set_title(GTK_WINDOW(dialog), ask_title);
+  g_object_set_data_full(G_OBJECT(dialog), "uri", g_strdup(uri.c_str()), g_free);
+  g_signal_connect(dialog, "response", G_CALLBACK(open_if_confirmed), nullptr);
+  // However it goes (answered, or gone with the window), the question is over.
+  g_signal_connect(dialog, "destroy", G_CALLBACK(end_question), this);
+  question_ = dialog;
+  gtk_widget_show(dialog);
+}
 
 Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definition,
                                                        const WebViewOptions& options,
@@ -101,6 +174,7 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
   g_object_unref(content);
 
   g_signal_connect(self->view_, "create", G_CALLBACK(refuse_new_window), nullptr);
+  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(decide_policy), self.get());
   if (definition.file_drop_events) {
     g_signal_connect(self->view_, "drag-motion", G_CALLBACK(take_outside_motion), nullptr);
     g_signal_connect(self->view_, "drag-drop", G_CALLBACK(take_outside_drop), nullptr);
@@ -109,6 +183,7 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
 }
 
 GtkWebView::~GtkWebView() {
+  if (question_) gtk_widget_destroy(question_);
   if (view_) {
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);

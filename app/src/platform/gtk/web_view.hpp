@@ -40,6 +40,12 @@ class GtkWebView {
   void load(const std::string& url);
   void evaluate_script(const std::string& script);
 
+  // An address the view does not show itself (mailto:, tel:, ...): asks the user whether
+  // the system's handler may open it. At most one question is open at a time.
+  void ask_to_open(const std::string& uri);
+  void forget_question() { question_ = nullptr; }
+  const std::string& private_scheme() const { return private_scheme_; }
+
  private:
   GtkWebView(const WebViewOptions& options, WebViewSetup setup);
 
@@ -47,6 +53,8 @@ class GtkWebView {
   OriginRequestHandler origin_handler_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::string private_scheme_;
+  GtkWidget* question_ = nullptr;  // the open question, owned by GTK
 };
 
 }  // namespace ravelin

@@ -126,21 +126,25 @@ UniqueFd connect_to(const std::filesystem::path& path, std::chrono::steady_clock
   return s;
 }
 
-bool send_and_wait(int socket, std::uint32_t kind, std::string_view payload,
-                   std::chrono::steady_clock::time_point deadline) {
+Delivery send_and_wait(int socket, std::uint32_t kind, std::string_view payload,
+                       std::chrono::steady_clock::time_point deadline) {
+  // A timed-out call fails with EAGAIN; anything else means the peer is gone.
+  const auto failed = [] { return errno == EAGAIN || errno == EWOULDBLOCK ? Delivery::unanswered : Delivery::refused; };
   const std::string message = frame(kind, payload);
   for (std::size_t sent = 0; sent < message.size();) {
-    if (!limit_to(socket, deadline)) return false;
+    if (!limit_to(socket, deadline)) return Delivery::unanswered;
     // MSG_NOSIGNAL: an instance that closed the connection must not kill this launch.
     const ssize_t n = send(socket, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno != EINTR) return false;
+    if (n < 0 && errno != EINTR) return failed();
     if (n > 0) sent += static_cast<std::size_t>(n);
   }
   for (;;) {
-    if (!limit_to(socket, deadline)) return false;
+    if (!limit_to(socket, deadline)) return Delivery::unanswered;
     char ack = 0;
     const ssize_t n = recv(socket, &ack, 1, 0);
-    if (n >= 0 || errno != EINTR) return n == 1;
+    if (n == 1) return Delivery::acknowledged;
+    if (n == 0) return Delivery::refused;
+    if (errno != EINTR) return failed();
   }
 }
 
@@ -158,11 +162,12 @@ std::string frame(std::uint32_t kind, std::string_view payload) {
   return out;
 }
 
-std::optional<Frame> parse_frame(std::string_view received) {
-  if (received.size() < frame_header_size) return std::nullopt;
+FrameRead parse_frame(std::string_view received, std::size_t largest_payload) {
+  if (received.size() < frame_header_size) return {FrameRead::incomplete};
   const std::uint32_t length = get_le32(received.substr(4));
-  if (received.size() - frame_header_size < length) return std::nullopt;
-  return Frame{get_le32(received), received.substr(frame_header_size, length)};
+  if (length > largest_payload) return {FrameRead::too_long};
+  if (received.size() - frame_header_size < length) return {FrameRead::incomplete};
+  return {FrameRead::complete, Frame{get_le32(received), received.substr(frame_header_size, length)}};
 }
 
 }  // namespace posix

@@ -48,10 +48,14 @@ UniqueFd listen_at(const std::filesystem::path& path);
 // Connects to the socket at `path`, waiting at most until `deadline`. Empty when no
 // instance listens there.
 UniqueFd connect_to(const std::filesystem::path& path, std::chrono::steady_clock::time_point deadline);
+enum class Delivery {
+  acknowledged,  // the peer handled the message
+  unanswered,    // no answer by the deadline: the peer may be hung
+  refused,       // the peer closed the connection without an answer
+};
 // Sends one message and waits for its one-byte acknowledgement until `deadline`.
-// True when the acknowledgement came.
-bool send_and_wait(int socket, std::uint32_t kind, std::string_view payload,
-                   std::chrono::steady_clock::time_point deadline);
+Delivery send_and_wait(int socket, std::uint32_t kind, std::string_view payload,
+                       std::chrono::steady_clock::time_point deadline);
 // Acknowledges a handled message; a peer that has gone is ignored.
 void acknowledge(int socket);
 
@@ -62,7 +66,12 @@ struct Frame {
   std::uint32_t kind;
   std::string_view payload;
 };
-// The message at the start of `received`, or std::nullopt while it is incomplete.
-std::optional<Frame> parse_frame(std::string_view received);
+struct FrameRead {
+  enum { incomplete, complete, too_long } state;
+  Frame frame{};  // when complete
+};
+// The message at the start of `received`. too_long as soon as its header announces a
+// payload longer than `largest_payload`, so that it is never buffered.
+FrameRead parse_frame(std::string_view received, std::size_t largest_payload);
 
 }  // namespace ravelin::posix

@@ -1,14 +1,54 @@
 #include "platform/replace_file.hpp"
 
+#include <atomic>
 #include <string>
+#include <system_error>
 
 #include <windows.h>
 
 namespace ravelin {
 namespace {
 
+// A replacement holds its temporary file open without sharing from creation until it
+// is closed just before the rename, so another replacement cannot delete it meanwhile;
+// a killed replacement's file is closed by the system and can be deleted.
+
 std::unexpected<Error> system_failure(const char* what) {
   return fail(std::string(what) + ": error " + std::to_string(GetLastError()));
+}
+
+// Regular files only; a link that carries such a name is left alone. Best effort.
+void remove_stale_temporaries(const std::filesystem::path& path) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(path.parent_path(), error), end;
+       !error && entry != end; entry.increment(error)) {
+    std::error_code status_error;
+    if (is_temporary_file_of(path, entry->path()) &&
+        std::filesystem::is_regular_file(entry->symlink_status(status_error)))
+      DeleteFileW(entry->path().c_str());
+  }
+}
+
+struct Temporary {
+  HANDLE file;
+  std::filesystem::path path;
+};
+
+// A new temporary file under a name nobody uses: the process id and a counter, and the
+// next number while a name is taken. CREATE_NEW refuses whatever lies at the name
+// already, a link included, instead of opening it.
+Result<Temporary> create_temporary(const std::filesystem::path& path) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto name = temporary_file(
+        path, std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return Temporary{file, std::move(name)};
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      return system_failure("cannot create the temporary file");
+  }
+  return fail("no free temporary name");
 }
 
 bool write_all(HANDLE file, std::string_view text) {
@@ -24,20 +64,19 @@ bool write_all(HANDLE file, std::string_view text) {
 }  // namespace
 
 Status replace_file(const std::filesystem::path& path, std::string_view text) {
-  const auto temporary = replacement_path(path);
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return system_failure("cannot create the temporary file");
+  remove_stale_temporaries(path);
+  RAVELIN_TRY_SET(auto temporary, create_temporary(path));
 
   Status written;
-  if (!write_all(file, text)) written = system_failure("cannot write the temporary file");
-  if (written && !FlushFileBuffers(file))
+  if (!write_all(temporary.file, text)) written = system_failure("cannot write the temporary file");
+  if (written && !FlushFileBuffers(temporary.file))
     written = system_failure("cannot flush the temporary file");
-  if (!CloseHandle(file) && written) written = system_failure("cannot close the temporary file");
-  if (written && !MoveFileExW(temporary.c_str(), path.c_str(),
+  if (!CloseHandle(temporary.file) && written)
+    written = system_failure("cannot close the temporary file");
+  if (written && !MoveFileExW(temporary.path.c_str(), path.c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     written = system_failure("cannot rename the temporary file over the old one");
-  if (!written) DeleteFileW(temporary.c_str());
+  if (!written) DeleteFileW(temporary.path.c_str());
   return written;
 }
 

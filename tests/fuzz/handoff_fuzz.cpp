@@ -1,0 +1,22 @@
+// The hand-off message as the running instance receives it: the socket's framing, then
+// the payload. Neither crashes on any bytes, and what comes out is valid UTF-8.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/utf8.hpp"
+#include "instance/handoff.hpp"
+#include "platform/posix/instance_ipc.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (const auto frame = ravelin::posix::parse_frame(bytes)) {
+    if (frame->payload.size() > bytes.size()) std::abort();
+  }
+  const auto handoff = ravelin::decode_handoff_payload(bytes);
+  if (!ravelin::is_valid_utf8(handoff.cwd)) std::abort();
+  for (const auto& arg : handoff.args)
+    if (!ravelin::is_valid_utf8(arg)) std::abort();
+  return 0;
+}
