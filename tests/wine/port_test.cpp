@@ -245,9 +245,13 @@ TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {
   EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 1);
   EXPECT_EQ(received.size(), 1u);
 
-  first->close();
-  first->close();
+  // A channel that stops answering keeps the lock: later launches run on their own
+  // until it is gone.
+  first->stop_answering();
+  first->stop_answering();
   EXPECT_FALSE(FindWindowW(L"com.example.ravelin-channel-test-sic", nullptr));
+  EXPECT_EQ(make_instance_channel()->acquire(id, payload, {}), InstanceRole::independent);
+  first.reset();
   EXPECT_EQ(make_instance_channel()->acquire(id, payload, {}), InstanceRole::first);
 }
 

@@ -37,14 +37,20 @@ LRESULT CALLBACK handoff_procedure(HWND window, UINT message, WPARAM wparam, LPA
 class Win32InstanceChannel final : public InstanceChannel {
  public:
   explicit Win32InstanceChannel(std::chrono::milliseconds wait) : wait_(wait) {}
-  ~Win32InstanceChannel() override { close(); }
+  ~Win32InstanceChannel() override {
+    stop_answering();
+    if (!lock_) return;
+    if (owner_) ReleaseMutex(lock_);
+    CloseHandle(lock_);
+  }
 
   InstanceRole acquire(const std::string& identifier, std::string_view payload, Receiver receiver) override;
-  void close() override;
+  void stop_answering() override;
 
  private:
   std::chrono::milliseconds wait_;
-  HANDLE lock_ = nullptr;  // owned only by the first instance
+  HANDLE lock_ = nullptr;
+  bool owner_ = false;  // the first instance owns the lock; the others only hold a handle
   HWND window_ = nullptr;
 };
 
@@ -55,10 +61,10 @@ InstanceRole Win32InstanceChannel::acquire(const std::string& identifier, std::s
   const std::wstring title = widen(identifier + "-siw");
   HMODULE program = GetModuleHandleW(nullptr);
 
-  HANDLE lock = CreateMutexW(nullptr, TRUE, lock_name.c_str());
-  if (GetLastError() != ERROR_ALREADY_EXISTS) {
+  lock_ = CreateMutexW(nullptr, TRUE, lock_name.c_str());
+  owner_ = GetLastError() != ERROR_ALREADY_EXISTS;
+  if (owner_) {
     // A lock that could not be made at all counts as a first start too.
-    lock_ = lock;
     WNDCLASSEXW c{};
     c.cbSize = sizeof c;
     c.lpfnWndProc = handoff_procedure;
@@ -76,24 +82,22 @@ InstanceRole Win32InstanceChannel::acquire(const std::string& identifier, std::s
 
   HWND running = FindWindowW(class_name.c_str(), title.c_str());
   // Without a hand-off window this process runs on its own; the handle it got stays
-  // open until the process ends, and it owns nothing.
+  // open as long as the channel (until the process ends), and it owns nothing.
   if (!running) return InstanceRole::independent;
-  CloseHandle(lock);  // this process ends once it has handed off
   COPYDATASTRUCT data{HANDOFF_DATA_KIND, static_cast<DWORD>(payload.size()), const_cast<char*>(payload.data())};
   DWORD_PTR answer = 0;
   // A hung instance would hold a plain SendMessageW for ever: the wait is bounded, and
-  // whatever comes of it, the running instance has been asked.
-  SendMessageTimeoutW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                      static_cast<UINT>(wait_.count()), &answer);
+  // a hung or slow instance has been asked all the same. One whose window went away
+  // meanwhile is ending and took nothing.
+  if (!SendMessageTimeoutW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                           static_cast<UINT>(wait_.count()), &answer) &&
+      GetLastError() == ERROR_INVALID_WINDOW_HANDLE)
+    return InstanceRole::independent;
   return InstanceRole::handed_off;
 }
 
-void Win32InstanceChannel::close() {
-  if (lock_) {
-    ReleaseMutex(lock_);
-    CloseHandle(lock_);
-    lock_ = nullptr;
-  }
+void Win32InstanceChannel::stop_answering() {
+  // The lock stays: later launches find no window and run on their own.
   if (window_) DestroyWindow(std::exchange(window_, nullptr));
 }
 
