@@ -3,8 +3,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <utility>
-#include <vector>
 
 #include "platform/win32/system_error.hpp"
 #include "webview/environment.hpp"
@@ -101,23 +101,27 @@ using EnvironmentHandler = ComCallback<ICoreWebView2CreateCoreWebView2Environmen
 using ControllerHandler = ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                       IID_ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
 
-// Runs one asynchronous creation and waits for what it hands back.
+// Runs one asynchronous creation and waits for what it hands back. The runtime may
+// still hold the handler after a wait that ended early, so what it fills is shared.
 template <class Handler, class Made, class Start>
 Result<ComRef<Made>> wait_for(const char* what, Start start) {
-  bool done = false;
-  HRESULT outcome = E_FAIL;
-  ComRef<Made> made;
-  auto handler = Handler::make([&](HRESULT error, Made* result) {
-    done = true;
-    outcome = error;
-    made = ComRef<Made>::borrow(result);
+  struct Outcome {
+    bool done = false;
+    HRESULT error = E_FAIL;
+    ComRef<Made> made;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  auto handler = Handler::make([outcome](HRESULT error, Made* result) {
+    outcome->done = true;
+    outcome->error = error;
+    outcome->made = ComRef<Made>::borrow(result);
     return S_OK;
   });
   if (const HRESULT hr = start(handler.get()); FAILED(hr)) return std::unexpected(hresult_error(what, hr));
-  RAVELIN_TRY(pump_until([&] { return done; }));
-  if (FAILED(outcome)) return std::unexpected(hresult_error(what, outcome));
-  if (!made) return std::unexpected(hresult_error(what, E_POINTER));
-  return made;
+  RAVELIN_TRY(pump_until([&] { return outcome->done; }));
+  if (FAILED(outcome->error)) return std::unexpected(hresult_error(what, outcome->error));
+  if (!outcome->made) return std::unexpected(hresult_error(what, E_POINTER));
+  return std::move(outcome->made);
 }
 
 // How each setting reaches the runtime, by the settings interface that declares it.
