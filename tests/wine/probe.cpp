@@ -9,6 +9,8 @@
 //   dialog TITLE SECONDS        waits for a dialog titled TITLE, prints as JSON the text of
 //                               each of its controls and where its process loaded
 //                               comctl32.dll from, then presses its OK button
+//   launch EXE                  starts EXE with one argument that is not valid UTF-16 (a
+//                               lone surrogate), waits for it and prints its exit status
 //   hold-lock NAME              takes the named mutex NAME, prints "ready", keeps it until
 //                               its standard input closes
 //   hung-instance IDENTIFIER    takes IDENTIFIER-sim and opens the hidden hand-off window
@@ -136,6 +138,25 @@ int dialog(const std::wstring& title, double seconds) {
   return PostMessageW(window, TDM_CLICK_BUTTON, IDOK, 0) ? 0 : 1;
 }
 
+int launch(const std::wstring& program) {
+  std::wstring command = L"\"" + program + L"\" lone-";
+  command += static_cast<wchar_t>(0xD800);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return 1;
+  DWORD status = 1;
+  const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  if (!ended) return 1;
+  std::cout << status << std::endl;
+  return 0;
+}
+
 void wait_for_stdin_to_close() {
   char buffer[64];
   while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
@@ -178,6 +199,7 @@ int main(int argc, char** argv) {
   const auto title = [&] { return wide(args.at(1)); };
   if (command == "window" && args.size() == 3) return window_state(title(), std::stod(args[2]));
   if (command == "dialog" && args.size() == 3) return dialog(title(), std::stod(args[2]));
+  if (command == "launch" && args.size() == 2) return launch(title());
   if (command == "hold-lock" && args.size() == 2) return hold_lock(title());
   if (command == "hung-instance" && args.size() == 2) return hung_instance(args[1]);
   if (args.size() < 2) return 1;

@@ -12,7 +12,7 @@ import time
 import unittest
 from pathlib import Path
 
-from wine import IDENTIFIER, TITLE, WineTest
+from wine import IDENTIFIER, TITLE, WineTest, windows_path
 
 ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required"
 SETTINGS = [
@@ -144,7 +144,7 @@ class Geometry(WineTest):
 
         state_file = self.roaming / ".window-state.json"
         self.assertEqual(state_file.read_text(), geometry_file(1000, 700, 100, 60, *centre))
-        self.assertFalse((self.roaming / ".window-state.json.tmp").exists())
+        self.assertEqual([p.name for p in self.roaming.iterdir()], [".window-state.json"], "a temporary file was left")
 
         program = self.start()
         second = self.window()
@@ -173,6 +173,16 @@ class SingleInstance(WineTest):
                          "the later launch started a web view")
         self.assertIsNone(program.poll())
 
+        self.probe("close", TITLE)
+        self.assertEqual(self.finish(program)[0], 0)
+
+    def test_a_later_launch_whose_argument_is_not_utf16_still_hands_off(self):
+        program = self.start()
+        self.window()
+        self.wait_for_call("WebView.Navigate")
+        self.probe("minimize", TITLE)
+        self.assertEqual(self.probe("launch", windows_path(self.folder / "ravelin.exe"), limit=70).strip(), "0")
+        self.assertFalse(self.window()["minimized"])
         self.probe("close", TITLE)
         self.assertEqual(self.finish(program)[0], 0)
 

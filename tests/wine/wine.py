@@ -26,6 +26,11 @@ def _required(name):
     return value
 
 
+def windows_path(path):
+    """The Windows name of a Unix path: Wine's drive Z: is the Unix root."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
 def user_folder():
     """The prefix's folder of the current user (C:\\users\\<name>)."""
     users = Path(_required("WINEPREFIX")) / "drive_c" / "users"
@@ -55,17 +60,22 @@ class WineTest(unittest.TestCase):
             shutil.rmtree(folder, ignore_errors=True)
 
     def environment(self, **extra):
-        # Wine's drive Z: is the Unix root.
-        env = dict(os.environ, RAVELIN_WEBVIEW2_LOG="Z:" + str(self.log).replace("/", "\\"))
+        env = dict(os.environ, RAVELIN_WEBVIEW2_LOG=windows_path(self.log))
         env.update(extra)
         return env
 
     def start(self, *args, limit=120, **extra_env):
-        """Starts ravelin.exe in the background; the test stops it by PID at its end."""
+        """Starts ravelin.exe in the background; the test stops it by PID at its end.
+
+        Output goes to files, never pipes: Wine's helper processes (the desktop, the RPC
+        service) that a program starts outlive it and would hold a pipe open.
+        """
+        output = tempfile.TemporaryFile(mode="w+", dir=self.folder)
         process = subprocess.Popen(
             ["timeout", "-k", "5", str(limit), WINE, str(self.folder / "ravelin.exe"), *args],
             cwd=self.folder, env=self.environment(**extra_env),
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=output)
+        process.errors = output
         self.addCleanup(self._stop, process)
         return process
 
@@ -78,34 +88,46 @@ class WineTest(unittest.TestCase):
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
-        for stream in (process.stdout, process.stderr):
-            stream.close()
+        process.errors.close()
 
     def finish(self, process, limit=30):
         """Waits for the program to end: its status and standard error."""
         try:
-            _, err = process.communicate(timeout=limit)
+            process.wait(limit)
         except subprocess.TimeoutExpired:
             self.fail(f"the program did not end within {limit} s")
-        return process.returncode, err
+        process.errors.seek(0)
+        return process.returncode, process.errors.read()
 
     def probe(self, *args, limit=30, check=True):
-        result = subprocess.run(["timeout", "-k", "5", str(limit), WINE, _required("RAVELIN_PROBE"), *args],
-                                env=self.environment(), capture_output=True, text=True)
+        with tempfile.TemporaryFile(mode="w+", dir=self.folder) as output:
+            status = subprocess.run(["timeout", "-k", "5", str(limit), WINE, _required("RAVELIN_PROBE"), *args],
+                                    env=self.environment(), stdin=subprocess.DEVNULL, stdout=output,
+                                    stderr=subprocess.DEVNULL).returncode
+            output.seek(0)
+            text = output.read()
         if check:
-            self.assertEqual(result.returncode, 0, f"probe {args} failed: {result.stderr}")
-        return result.stdout
+            self.assertEqual(status, 0, f"probe {args} failed")
+        return text
 
     def probe_json(self, *args, limit=30):
         return json.loads(self.probe(*args, limit=limit).strip().splitlines()[-1])
 
     def start_probe(self, *args):
-        """A probe that keeps running until its standard input closes; waits for "ready"."""
+        """A probe that keeps running until its standard input closes; waits for its file
+        to say "ready"."""
+        ready = self.folder / f"probe-{len(args)}-{time.monotonic_ns()}.out"
+        output = open(ready, "w")
         process = subprocess.Popen(["timeout", "-k", "5", "120", WINE, _required("RAVELIN_PROBE"), *args],
-                                   env=self.environment(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   text=True)
+                                   env=self.environment(), stdin=subprocess.PIPE, stdout=output,
+                                   stderr=subprocess.DEVNULL)
+        output.close()
         self.addCleanup(self._stop_probe, process)
-        self.assertEqual(process.stdout.readline().strip(), "ready")
+        until = time.monotonic() + 30
+        while ready.read_text().strip() != "ready":
+            self.assertIsNone(process.poll(), "the probe ended before it was ready")
+            self.assertLess(time.monotonic(), until, "the probe was not ready in time")
+            time.sleep(0.05)
         return process
 
     @staticmethod
@@ -116,7 +138,6 @@ class WineTest(unittest.TestCase):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-        process.stdout.close()
 
     def window(self, limit=30):
         return self.probe_json("window", TITLE, str(limit), limit=limit + 10)
