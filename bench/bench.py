@@ -21,6 +21,7 @@ and writes it as CSV.
 import argparse
 import csv
 import json
+import os
 import pathlib
 import statistics
 import subprocess
@@ -31,7 +32,7 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-import harness  # noqa: E402
+harness = None  # imported once the build's settings are in the environment
 
 KINDS = {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}  # comm is cut at 15
 
@@ -127,6 +128,9 @@ def main():
     parser.add_argument("--csv", type=pathlib.Path)
     args = parser.parse_args()
     build = args.build.resolve()
+    global harness
+    os.environ.update(json.loads((build / "bench" / "settings.json").read_text()))
+    import harness
     program = build / "app" / "ravelin"
     baseline = build / "bench" / "baseline_webkit"
 

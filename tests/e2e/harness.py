@@ -28,11 +28,23 @@ from urllib.parse import parse_qs, urlsplit
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SERVICE_SCRIPT = ROOT / "script" / "service" / "ravelin_service.py"
 PROGRAM = pathlib.Path(os.environ.get("RAVELIN_BINARY", ROOT / "build" / "app" / "ravelin"))
-PRIMARY = "127.0.0.1:47801"
-FALLBACK = "127.0.0.1:47802"
 SCREEN = (1600, 1000)
-TITLE = "Ravelin"
-IDENTIFIER = "com.quillmoor.pos"
+
+
+def build_setting(name):
+    """A setting of the program's build, which ctest passes in (tests/e2e/CMakeLists.txt)."""
+    value = os.environ.get(name)
+    if value is None:
+        sys.exit(f"{name} is not set: run these tests through ctest, which takes it from the build")
+    return value
+
+
+# The service's two addresses as HOST:PORT (the build's origins are http:// on loopback).
+PRIMARY = urlsplit(build_setting("RAVELIN_PRIMARY_ORIGIN")).netloc
+FALLBACK = urlsplit(build_setting("RAVELIN_FALLBACK_ORIGIN")).netloc
+PRODUCT_NAME = build_setting("RAVELIN_PRODUCT_NAME")
+TITLE = PRODUCT_NAME  # the window's title repeats it
+IDENTIFIER = build_setting("RAVELIN_IDENTIFIER")  # names the per-user folders
 
 CLONE_NEWNET = 0x40000000
 CLONE_NEWNS = 0x00020000

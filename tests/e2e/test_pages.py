@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from harness import PRIMARY, ROOT, TITLE, Session, wait_until
+from harness import PRIMARY, PRODUCT_NAME, ROOT, TITLE, Session, wait_until
 
 LINKS_PROGRAM = os.environ.get("RAVELIN_LINKS_BINARY",
                                ROOT / "build" / "tests" / "e2e" / "links-build" / "ravelin")
@@ -112,7 +112,7 @@ class LocalPageTest(unittest.TestCase):
             service = session.start_service(PRIMARY)
             window = session.start_program(LINKS_PROGRAM).window()
             page = service.wait_for_report("local page")
-            self.assertEqual(page["name"], "Ravelin", "the bridge failed the program's own page")
+            self.assertEqual(page["name"], PRODUCT_NAME, "the bridge failed the program's own page")
             for height, url in links:
                 with self.subTest(url):
                     session.click_in(window, 0.5, height)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <regex>
+#include <set>
+#include <stdexcept>
 
 #include "integration/shell_harness.hpp"
 
@@ -63,38 +67,110 @@ TEST_F(BridgeFixture, RequestsWithoutThisRunsKeyAreDroppedWithoutAnswerAndWithou
   });
 }
 
-TEST_F(BridgeFixture, DeeplyNestedRequestsAreDroppedBeforeAnythingWalksThem) {
+TEST_F(BridgeFixture, OversizedOrDeeplyNestedRequestsAreDroppedBeforeAnythingParsesThem) {
   run([&] {
-    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    ::testing::internal::CaptureStderr();
-    std::optional<BridgeAnswer> answer;
-    port.setups[0].on_message({"main", "main", remote_page,
-                               R"({"key":")" + key + R"(","cmd":"app:name","args":{"x":)" + deep + "}}"},
-                              [&](BridgeAnswer a) { answer = a; });
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("nested too deeply"), std::string::npos);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_FALSE(answer->has_value()) << "a dropped request got an answer";
+    const auto name_request = [&](const std::string& key_member, const std::string& args) {
+      return "{" + key_member + R"("cmd":"app:name","args":{"x":)" + args + "}}";
+    };
+    const std::string with_key = R"("key":")" + key + R"(",)";
+    const std::string mebibyte_text = '"' + std::string(1 << 20, 'a') + '"';
+    struct Case { std::string body, logged; };
+    const std::vector<Case> dropped{
+        {name_request(with_key, std::string(100000, '[') + std::string(100000, ']')),
+         "bridge: a request nested too deeply was dropped\n"},
+        {name_request(with_key, mebibyte_text), "bridge: a request larger than 1 MiB was dropped\n"},
+        // Not even the key is looked for.
+        {name_request("", mebibyte_text), "bridge: a request larger than 1 MiB was dropped\n"},
+    };
+    for (const auto& c : dropped) {
+      SCOPED_TRACE(c.logged);
+      ::testing::internal::CaptureStderr();
+      std::optional<BridgeAnswer> answer;
+      port.setups[0].on_message({"main", "main", local_page, c.body}, [&](BridgeAnswer a) { answer = a; });
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_FALSE(answer->has_value()) << "a dropped request got an answer";
+    }
+
     json nested = json::object();
     for (int i = 0; i < 20; ++i) nested = json{{"n", nested}};
-    EXPECT_EQ(result_of(send(port, local_page, request("app:name", nested))), "Ravelin")
+    EXPECT_EQ(result_of(send(port, local_page, request("app:name", nested))), make_shell_config().product_name)
         << "an ordinary nesting was refused";
+    const std::string empty_text = name_request(with_key, R"("")");
+    const std::string largest = name_request(with_key, '"' + std::string((1 << 20) - empty_text.size(), 'a') + '"');
+    ASSERT_EQ(largest.size(), 1u << 20);
+    std::optional<BridgeAnswer> answer;
+    port.setups[0].on_message({"main", "main", local_page, largest}, [&](BridgeAnswer a) { answer = a; });
+    port.pump_until([&] { return answer.has_value(); }, std::chrono::seconds(5));
+    EXPECT_EQ(result_of(answer.value_or(std::nullopt)), "Ravelin") << "a request of exactly 1 MiB was refused";
   });
 }
 
-TEST_F(BridgeFixture, ClosingWhileAnAnswerWaitsForTheLoopEndsCleanly) {
-  std::optional<BridgeAnswer> answer;
+TEST_F(BridgeFixture, TheShellsAreasAnswerAtOnceWhileAPoolCommandIsStillRunning) {
+  std::promise<void> release;
+  std::optional<bool> pool_command_on_loop;
   run([&] {
-    port.setups[0].on_message({"main", "main", local_page, request("window:inner_size").dump()},
-                              [&](BridgeAnswer a) { answer = std::move(a); });
+    links->on_command = [&](const Command&) -> std::optional<CommandResult> {
+      pool_command_on_loop = port.on_loop_thread();
+      release.get_future().wait_for(std::chrono::seconds(5));
+      return json("opened");
+    };
+    std::optional<BridgeAnswer> opened;
+    port.setups[0].on_message({"main", "main", local_page, request("links:open_external_url").dump()},
+                              [&](BridgeAnswer a) { opened = std::move(a); });
+    for (const json& body : {request("app:name"), request("window:is_visible"), request("event:emit", {{"event", "e"}})}) {
+      SCOPED_TRACE(body.dump());
+      std::optional<BridgeAnswer> answer;
+      port.setups[0].on_message({"main", "main", local_page, body.dump()}, [&](BridgeAnswer a) { answer = std::move(a); });
+      ASSERT_TRUE(answer && *answer && (*answer)->has_value()) << "not answered at once on the loop thread";
+    }
+    EXPECT_FALSE(opened.has_value());
+    release.set_value();
+    port.pump_until([&] { return opened.has_value(); }, std::chrono::seconds(5));
+    EXPECT_EQ(result_of(opened.value_or(std::nullopt)), "opened");
   });
-  EXPECT_TRUE(answer.has_value()) << "the answer was lost at exit";
+  EXPECT_EQ(pool_command_on_loop, false);
+}
+
+TEST_F(BridgeFixture, APluginsCommandRunsOnTheThreadItsAreaNames) {
+  run([&] {
+    for (auto thread : {CommandThread::loop, CommandThread::pool}) {
+      links->thread = thread;
+      std::optional<bool> on_loop;
+      links->on_command = [&](const Command&) -> std::optional<CommandResult> {
+        on_loop = port.on_loop_thread();
+        return json(nullptr);
+      };
+      EXPECT_EQ(result_of(send(port, local_page, request("links:open_external_url"))), nullptr);
+      EXPECT_EQ(on_loop, thread == CommandThread::loop);
+    }
+  });
+}
+
+TEST_F(BridgeFixture, ClosingWhileAPoolCommandRunsEndsOnceTheCommandIsDone) {
+  std::promise<void> closed;
+  std::atomic<bool> done{false};
+  run([&] {
+    links->on_command = [&](const Command&) -> std::optional<CommandResult> {
+      closed.get_future().wait_for(std::chrono::seconds(5));
+      done = true;
+      return json(nullptr);
+    };
+    port.window("main")->add_listener([&](const WindowEvent& e) {
+      if (e.kind == WindowEventKind::destroyed) closed.set_value();
+    });
+    port.setups[0].on_message({"main", "main", local_page, request("links:open_external_url").dump()},
+                              [](BridgeAnswer) {});
+  });
+  EXPECT_TRUE(done) << "the command was cut short at exit";
 }
 
 TEST_F(BridgeFixture, LocalPagesReadTheApplicationsIdentity) {
+  const ShellConfig config = make_shell_config();
   run([&] {
-    EXPECT_EQ(result_of(send(port, local_page, request("app:name"))), "Ravelin");
-    EXPECT_EQ(result_of(send(port, local_page, request("app:version"))), "1.1.0");
-    EXPECT_EQ(result_of(send(port, local_page, request("app:identifier"))), "com.quillmoor.pos");
+    EXPECT_EQ(result_of(send(port, local_page, request("app:name"))), config.product_name);
+    EXPECT_EQ(result_of(send(port, local_page, request("app:version"))), config.version);
+    EXPECT_EQ(result_of(send(port, local_page, request("app:identifier"))), config.identifier);
   });
 }
 
@@ -140,6 +216,26 @@ TEST_F(BridgeFixture, AllowedCommandsReachTheirPluginWithTheAreaScope) {
   EXPECT_EQ(seen->area_scope->allow.size(), 4u);
 }
 
+TEST_F(BridgeFixture, ACommandThatThrowsFailsWithItsTextAndTheNextCommandsAreStillAnswered) {
+  run([&] {
+    links->on_command = [](const Command& c) -> std::optional<CommandResult> {
+      const auto& how = c.args["throw"];
+      if (how == "error") throw std::runtime_error("the handler broke");
+      if (how == "other") throw 7;
+      return json("opened");
+    };
+    for (auto thread : {CommandThread::pool, CommandThread::loop}) {
+      SCOPED_TRACE(thread == CommandThread::pool ? "on the pool" : "on the loop thread");
+      links->thread = thread;
+      EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "error"}}))),
+                "the handler broke");
+      EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "other"}}))),
+                "Command links:open_external_url failed");
+      EXPECT_EQ(result_of(send(port, local_page, request("links:open_external_url"))), "opened");
+    }
+  });
+}
+
 TEST_F(BridgeFixture, GrantedOperationsThatNobodyImplementsAreNotFound) {
   run([&] {
     links->on_command = [](const Command&) { return std::nullopt; };
@@ -154,9 +250,29 @@ TEST_F(BridgeFixture, WindowQueriesAnswerFromTheCallersWindow) {
     w->maximized = true;
     EXPECT_EQ(result_of(send(port, local_page, request("window:inner_size"))), (json{{"width", 1000}, {"height", 700}}));
     EXPECT_EQ(result_of(send(port, local_page, request("window:is_maximized"))), true);
-    EXPECT_EQ(result_of(send(port, local_page, request("window:title"))), "Ravelin");
+    EXPECT_EQ(result_of(send(port, local_page, request("window:title"))), make_shell_config().product_name);
     w->failing.insert("inner_size");
     EXPECT_EQ(error_of(send(port, local_page, request("window:inner_size"))), "fake failure: inner_size");
+  });
+}
+
+TEST_F(BridgeFixture, ThePageInterfaceOffersExactlyTheWindowOperationsAndLocalPagesGetThemAnswered) {
+  run([&] {
+    const std::string& script = port.setups[0].page_scripts[0];
+    EXPECT_EQ(script.find("@RAVELIN_"), std::string::npos) << "a placeholder was left in the page script";
+    std::set<std::string> offered, answered;
+    const std::regex window_command(R"re("window:([a-z_]+)")re");
+    for (std::sregex_iterator it(script.begin(), script.end(), window_command), end; it != end; ++it)
+      offered.insert((*it)[1]);
+    for (const auto& op : window_operations()) {
+      const std::string name(op.operation);
+      SCOPED_TRACE(name);
+      EXPECT_NE(script.find(json::array({op.method, "window:" + name}).dump()), std::string::npos);
+      const auto answer = send(port, local_page, request("window:" + name));
+      EXPECT_TRUE(answer && answer->has_value()) << error_of(answer);
+      answered.insert(name);
+    }
+    EXPECT_EQ(offered, answered);
   });
 }
 

@@ -22,6 +22,7 @@ class RecordingPlugin : public Plugin {
 
   Result<SetupOutcome> (*setup_result)() = [] { return Result<SetupOutcome>(SetupOutcome::proceed); };
   std::string area;
+  CommandThread thread = CommandThread::pool;
   std::function<std::optional<CommandResult>(const Command&)> on_command;
   App* app = nullptr;
 
@@ -37,6 +38,7 @@ class RecordingPlugin : public Plugin {
   }
   std::string page_script() const override { return "/* " + name_ + " */"; }
   std::string_view command_area() const override { return area; }
+  CommandThread command_thread() const override { return thread; }
   std::optional<CommandResult> handle_command(App&, const Command& c) override {
     return on_command ? on_command(c) : std::nullopt;
   }

@@ -1,39 +1,112 @@
 #include "support/fake_port.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <tuple>
 
 namespace ravelin::testing {
+namespace {
 
-FakeWindow::FakeWindow(std::string label, const WindowSpec& definition)
-    : inner{static_cast<std::uint32_t>(definition.inner_width), static_cast<std::uint32_t>(definition.inner_height)},
+std::uint32_t physical(double logical, double scale) {
+  return static_cast<std::uint32_t>(std::lround(logical * scale));
+}
+
+}  // namespace
+
+FakeWindow::FakeWindow(std::string label, const WindowSpec& definition, const Display& display)
+    : inner{physical(definition.inner_width, display.scale), physical(definition.inner_height, display.scale)},
       visible(definition.visible),
       decorated(definition.decorated),
       window_title(definition.title),
-      label_(std::move(label)) {}
+      scale(display.scale),
+      label_(std::move(label)),
+      display_(display),
+      resizable_(definition.resizable),
+      min_inner_{physical(definition.min_inner_width.value_or(0), display.scale),
+                 physical(definition.min_inner_height.value_or(0), display.scale)},
+      max_inner_{definition.max_inner_width ? physical(*definition.max_inner_width, display.scale) : UINT32_MAX,
+                 definition.max_inner_height ? physical(*definition.max_inner_height, display.scale) : UINT32_MAX},
+      reported_position_(outer),
+      reported_size_(inner) {}
 
 Status FakeWindow::check(const std::string& op) const {
+  if (destroyed_) return fail("the window " + label_ + " has been destroyed");
   if (failing.contains(op)) return fail("fake failure: " + op);
   return {};
 }
 
+// A title bar and thin borders, as a window manager draws them; none without decorations
+// or in full screen.
+FakeWindow::Frame FakeWindow::frame() const {
+  if (!decorated || fullscreen) return {0, 0, 0, 0};
+  return {1, 20, 1, 1};
+}
+
+Size FakeWindow::within_limits(Size size) const {
+  return {std::clamp(size.width, min_inner_.width, max_inner_.width),
+          std::clamp(size.height, min_inner_.height, max_inner_.height)};
+}
+
+void FakeWindow::leave_normal_state() {
+  if (!maximized && !fullscreen) normal_ = {outer, inner};
+}
+
+void FakeWindow::back_to_normal_state() {
+  if (maximized || fullscreen || !normal_) return;
+  std::tie(outer, inner) = *std::exchange(normal_, std::nullopt);
+}
+
+void FakeWindow::changed() {
+  if (!post_) return settle();
+  if (std::exchange(settle_pending_, true)) return;
+  post_([this] { settle(); });
+}
+
+void FakeWindow::settle() {
+  settle_pending_ = false;
+  if (destroyed_) return;
+  // Where a hidden window is placed is nobody's move: it counts as reported.
+  if (!visible) {
+    reported_position_ = outer;
+    reported_size_ = inner;
+    return;
+  }
+  if (outer != reported_position_) {
+    reported_position_ = outer;
+    notify({WindowEventKind::moved, outer, {}});
+  }
+  if (inner != reported_size_) {
+    reported_size_ = inner;
+    notify({WindowEventKind::resized, {}, inner});
+  }
+}
+
 void FakeWindow::notify(const WindowEvent& event) {
-  auto listeners = listeners_;  // a listener may add another
+  // A listener added meanwhile hears from the next notification on.
+  auto listeners = listeners_;
   for (auto& l : listeners) l(event);
 }
 
 void FakeWindow::user_move(Point p) {
   outer = p;
-  notify({WindowEventKind::moved, p, {}});
+  changed();
 }
 
 void FakeWindow::user_resize(Size s) {
-  inner = s;
-  notify({WindowEventKind::resized, {}, s});
+  inner = within_limits(s);
+  changed();
 }
 
 void FakeWindow::request_close() {
+  if (destroyed_) return;
+  // A change still settling is the window's last one: it is reported first.
+  if (settle_pending_) settle();
   notify({WindowEventKind::close_requested, {}, {}});
   visible = false;
+  destroyed_ = true;
   notify({WindowEventKind::destroyed, {}, {}});
 }
 
@@ -43,8 +116,9 @@ void FakeWindow::request_close() {
     return expr;                                      \
   }
 FAKE_QUERY(Size, inner_size, inner)
-FAKE_QUERY(Size, outer_size, (Size{inner.width + 2, inner.height + 21}))
-FAKE_QUERY(Point, inner_position, (Point{outer.x + 1, outer.y + 20}))
+FAKE_QUERY(Size, outer_size,
+           (Size{inner.width + frame().left + frame().right, inner.height + frame().top + frame().bottom}))
+FAKE_QUERY(Point, inner_position, (Point{outer.x + std::int32_t(frame().left), outer.y + std::int32_t(frame().top)}))
 FAKE_QUERY(Point, outer_position, outer)
 FAKE_QUERY(double, scale_factor, scale)
 FAKE_QUERY(bool, is_maximized, maximized)
@@ -53,77 +127,84 @@ FAKE_QUERY(bool, is_visible, visible)
 FAKE_QUERY(bool, is_decorated, decorated)
 FAKE_QUERY(bool, is_fullscreen, fullscreen)
 FAKE_QUERY(bool, is_focused, focused)
-FAKE_QUERY(bool, is_resizable, true)
+FAKE_QUERY(bool, is_resizable, resizable_)
 FAKE_QUERY(std::string, title, window_title)
 #undef FAKE_QUERY
 
-Status FakeWindow::set_decorations(bool on) {
-  if (auto s = check("set_decorations"); !s) return s;
-  decorated = on;
-  log.push_back(std::string("set_decorations ") + (on ? "1" : "0"));
+Status FakeWindow::command(const std::string& name, std::string line, const std::function<void()>& act) {
+  RAVELIN_TRY(check(name));
+  log.push_back(std::move(line));
+  act();
+  if (notify_on_commands) changed();
   return {};
+}
+
+Status FakeWindow::set_decorations(bool on) {
+  return command("set_decorations", std::string("set_decorations ") + (on ? "1" : "0"), [&] { decorated = on; });
 }
 
 Status FakeWindow::set_outer_position(Point p) {
-  if (auto s = check("set_outer_position"); !s) return s;
-  log.push_back("set_outer_position " + std::to_string(p.x) + " " + std::to_string(p.y));
-  outer = p;
-  if (notify_on_commands) notify({WindowEventKind::moved, p, {}});
-  return {};
+  return command("set_outer_position", "set_outer_position " + std::to_string(p.x) + " " + std::to_string(p.y),
+                 [&] { outer = p; });
 }
 
 Status FakeWindow::set_inner_size(Size sz) {
-  if (auto s = check("set_inner_size"); !s) return s;
-  log.push_back("set_inner_size " + std::to_string(sz.width) + " " + std::to_string(sz.height));
-  inner = sz;
-  if (notify_on_commands) notify({WindowEventKind::resized, {}, sz});
-  return {};
+  return command("set_inner_size", "set_inner_size " + std::to_string(sz.width) + " " + std::to_string(sz.height),
+                 [&] { inner = within_limits(sz); });
 }
 
+// A maximized window's frame fills the work area.
 Status FakeWindow::maximize() {
-  if (auto s = check("maximize"); !s) return s;
-  log.push_back("maximize");
-  maximized = true;
-  if (notify_on_commands) {
-    notify({WindowEventKind::moved, {0, 0}, {}});
-    notify({WindowEventKind::resized, {}, {1920, 1040}});
-  }
-  return {};
+  return command("maximize", "maximize", [&] {
+    leave_normal_state();
+    maximized = true;
+    if (fullscreen) return;
+    const Rect& area = display_.work_area;
+    const Frame f = frame();
+    outer = {area.x, area.y};
+    inner = {static_cast<std::uint32_t>(area.width) - f.left - f.right,
+             static_cast<std::uint32_t>(area.height) - f.top - f.bottom};
+  });
 }
 
 Status FakeWindow::unmaximize() {
-  if (auto s = check("unmaximize"); !s) return s;
-  log.push_back("unmaximize");
-  maximized = false;
-  return {};
+  return command("unmaximize", "unmaximize", [&] {
+    maximized = false;
+    back_to_normal_state();
+  });
 }
 
 Status FakeWindow::unminimize() {
-  if (auto s = check("unminimize"); !s) return s;
-  log.push_back("unminimize");
-  minimized = false;
-  return {};
+  return command("unminimize", "unminimize", [&] { minimized = false; });
 }
 
+// A full-screen window's content covers the whole display.
 Status FakeWindow::set_fullscreen(bool on) {
-  if (auto s = check("set_fullscreen"); !s) return s;
-  log.push_back(std::string("set_fullscreen ") + (on ? "1" : "0"));
-  fullscreen = on;
-  return {};
+  return command("set_fullscreen", std::string("set_fullscreen ") + (on ? "1" : "0"), [&] {
+    if (!on) {
+      fullscreen = false;
+      back_to_normal_state();
+      return;
+    }
+    leave_normal_state();
+    fullscreen = true;
+    const Rect& area = display_.area;
+    outer = {area.x, area.y};
+    inner = {static_cast<std::uint32_t>(area.width), static_cast<std::uint32_t>(area.height)};
+  });
 }
 
+// The window's place as it comes up is nobody's move.
 Status FakeWindow::show() {
-  if (auto s = check("show"); !s) return s;
-  log.push_back("show");
-  visible = true;
-  return {};
+  return command("show", "show", [&] {
+    if (std::exchange(visible, true)) return;
+    reported_position_ = outer;
+    reported_size_ = inner;
+  });
 }
 
 Status FakeWindow::set_focus() {
-  if (auto s = check("set_focus"); !s) return s;
-  log.push_back("set_focus");
-  focused = true;
-  return {};
+  return command("set_focus", "set_focus", [&] { focused = true; });
 }
 
 void FakeWindow::evaluate_script(std::string script) { scripts.push_back(std::move(script)); }
@@ -201,8 +282,20 @@ bool FakePort::on_loop_thread() const { return std::this_thread::get_id() == loo
 Result<std::shared_ptr<Window>> FakePort::create_window(const WindowSpec& definition, const WindowIcon&,
                                                         WebViewSetup setup) {
   if (create_window_error) return std::unexpected(*create_window_error);
-  auto w = std::make_shared<FakeWindow>(definition.label, definition);
+  Display display = fake_display;
+  if (display_list && !display_list->empty()) {
+    display = display_list->front();
+    for (const auto& d : *display_list)
+      if (d.primary) display = d;
+  }
+  auto w = std::make_shared<FakeWindow>(definition.label, definition, display);
   w->visible = false;  // a port creates every window hidden
+  // The window settles on the loop, if it is still there by then.
+  w->post_ = [this, weak = std::weak_ptr<FakeWindow>(w)](std::function<void()> settle) {
+    post([weak, settle = std::move(settle)] {
+      if (auto alive = weak.lock()) settle();
+    });
+  };
   created.push_back(w);
   setups.push_back(std::move(setup));
   return w;
@@ -222,7 +315,10 @@ Status FakePort::open_with_system(const std::string& uri) {
 }
 
 Status FakePort::random_bytes(std::span<std::uint8_t> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(0xA0 + i);
+  static std::mutex source_mutex;
+  static std::random_device source;
+  std::lock_guard lock(source_mutex);
+  for (auto& byte : out) byte = static_cast<std::uint8_t>(source());
   return {};
 }
 

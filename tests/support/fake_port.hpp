@@ -1,6 +1,12 @@
 #pragma once
 // A port without a display: windows are plain records, the loop is a queue on the
 // thread that runs it. Faults are injected per operation.
+//
+// It keeps the contract the real backends keep (tests/contract runs it against them):
+// a window's moves and resizes are reported once the window has settled, on the loop,
+// one report for all the changes made meanwhile, and only what really changed. A window
+// made on its own, without a port, has no loop to settle on: it settles at the end of
+// each change.
 
 #include <condition_variable>
 #include <deque>
@@ -12,18 +18,22 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "shell/port.hpp"
 
 namespace ravelin::testing {
 
+// The display a fake window lives on unless it is given another.
+inline const Display fake_display{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0, true};
+
 class FakeWindow : public Window {
  public:
-  FakeWindow(std::string label, const WindowSpec& definition);
+  FakeWindow(std::string label, const WindowSpec& definition, const Display& display = fake_display);
 
-  // Current state; tests set it directly to stage a scene.
-  Size inner{1200, 800};
+  // Current state; tests set it directly to stage a scene (nothing is reported then).
+  Size inner;
   Point outer{0, 0};
   bool maximized = false, minimized = false, visible = true, decorated = true,
        fullscreen = false, focused = false;
@@ -72,10 +82,37 @@ class FakeWindow : public Window {
   void add_listener(Listener listener) override;
 
  private:
+  friend class FakePort;
+  struct Frame {
+    std::uint32_t left, top, right, bottom;
+  };
+
   Status check(const std::string& op) const;
+  // Checks, logs and carries out a command; what it changed is reported as a real
+  // window would report it.
+  Status command(const std::string& name, std::string line, const std::function<void()>& act);
+  Frame frame() const;
+  Size within_limits(Size size) const;
+  void leave_normal_state();
+  void back_to_normal_state();
+  // The window has changed: report it once it has settled.
+  void changed();
+  void settle();
   void notify(const WindowEvent& event);
 
   std::string label_;
+  Display display_;
+  bool resizable_;
+  Size min_inner_, max_inner_;
+  bool destroyed_ = false;
+  // What listeners were last told; the window coming up sets it without a report.
+  Point reported_position_;
+  Size reported_size_;
+  // The rectangle to come back to from maximized or full screen.
+  std::optional<std::pair<Point, Size>> normal_;
+  // Runs a task on the loop; empty for a window without a port.
+  std::function<void(std::function<void()>)> post_;
+  bool settle_pending_ = false;
   std::vector<Listener> listeners_;
 };
 
@@ -87,8 +124,7 @@ class FakePort : public Port {
   LocalOrigin origin{"ravelin", "", "localhost"};
   std::optional<Error> init_error;
   std::optional<Error> create_window_error;
-  Result<std::vector<Display>> display_list =
-      std::vector<Display>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0, true}};
+  Result<std::vector<Display>> display_list = std::vector<Display>{fake_display};
   std::map<KnownFolder, std::filesystem::path> folders;
   std::optional<Error> open_error;
   // Runs on the loop thread right after the shell's ready handling.

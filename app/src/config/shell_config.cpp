@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/identity.hpp"
+
 namespace ravelin {
 
 // Decoded from app/icons/32x32.png at build time.
@@ -16,7 +18,7 @@ WindowSpec main_window() {
       .label = std::string(main_window_label),
       .create_at_start = true,
       .start_page = "index.html",
-      .title = "Ravelin",
+      .title = identity::product_name,
 
       .inner_width = 1200,
       .inner_height = 800,
@@ -92,10 +94,10 @@ const WindowSpec* ShellConfig::window(std::string_view label) const {
 
 ShellConfig make_shell_config() {
   ShellConfig c;
-  c.product_name = "Ravelin";
-  c.version = "1.1.0";
-  c.semver = parse_semver(c.version).value();  // a fixed version that always parses
-  c.identifier = "com.quillmoor.pos";
+  c.product_name = identity::product_name;
+  c.version = identity::version;
+  c.semver = parse_semver(c.version).value();  // the build checks that it is MAJOR.MINOR.PATCH
+  c.identifier = identity::identifier;
 
   c.windows = {main_window()};
   c.inject_page_api = true;

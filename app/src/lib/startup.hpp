@@ -13,9 +13,6 @@
 
 namespace ravelin {
 
-// Exit status of a fatal start-up failure.
-inline constexpr int fatal_status = 101;
-
 // Builds the context with `make_context` on the context thread, hands it to the
 // builder's build-and-run step and returns the process's exit status. The texts of
 // fatal failures go to `err`.

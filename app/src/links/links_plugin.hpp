@@ -17,6 +17,8 @@ class LinksPlugin : public Plugin {
   // The click script, then the page-side interface (window.ravelin.opener).
   std::string page_script() const override;
   std::string_view command_area() const override { return "links"; }
+  // Starting the system's handler may take a while: never on the loop thread.
+  CommandThread command_thread() const override { return CommandThread::pool; }
   std::optional<CommandResult> handle_command(App& app, const Command& command) override;
 };
 

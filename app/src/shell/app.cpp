@@ -1,7 +1,6 @@
 #include "shell/app.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <array>
 #include <iostream>
 
@@ -12,9 +11,11 @@ namespace ravelin {
 
 namespace {
 
-// Answers for the private origin are built off the loop thread; opening links and
-// window queries wait there too, so keep a few workers even on small machines.
-std::size_t pool_size() { return std::max(4u, std::thread::hardware_concurrency()); }
+// The pool builds the private origin's answers and runs commands that may block, such as
+// starting the system's handler for a link; none of its tasks waits for the loop thread.
+// Two workers at least, so that one slow start of a handler does not hold up the
+// private origin's answers on a one-core machine.
+std::size_t pool_size() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 Result<std::string> make_bridge_key(Port& port) {
   std::array<std::uint8_t, 16> bytes{};
@@ -79,14 +80,9 @@ Result<int> App::run() {
     }
   }
 
+  // Tasks still on the pool at the end finish when the pool is joined, after the exit
+  // events; the answers they post to the ended loop go nowhere, as their pages are gone.
   const int status = port_.run_loop([this] { on_ready(); });
-  // Answers still in flight may wait for the loop: serve them until the pool is idle.
-  while (!tasks_.idle()) {
-    port_.run_pending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  port_.run_pending();  // their last answers
-
   for (auto& plugin : plugins_) plugin->on_event(*this, RunEvent::exit);
   port_.cleanup_before_exit();
   return status;
@@ -97,7 +93,7 @@ void App::on_ready() {
     if (!definition.create_at_start) continue;
     if (auto s = create_window(definition); !s) {
       std::cerr << "Failed to setup app: " << s.error().message << "\n";
-      port_.quit_loop(101);
+      port_.quit_loop(fatal_status);
       return;
     }
   }
@@ -105,7 +101,10 @@ void App::on_ready() {
 }
 
 std::vector<std::string> App::page_scripts() const {
-  std::vector<std::string> scripts{bridge_->page_script()};
+  std::vector<std::string> scripts;
+  // The shell's page-side interface: the global object that the plug-ins' interfaces
+  // install themselves under, and that carries this run's bridge key.
+  if (context_.config.inject_page_api) scripts.push_back(bridge_->page_script());
   for (const auto& plugin : plugins_) {
     auto script = plugin->page_script();
     // Each plug-in script runs in a function scope of its own.
@@ -115,17 +114,17 @@ std::vector<std::string> App::page_scripts() const {
 }
 
 Status App::create_window(const WindowSpec& definition) {
-  const LocalOrigin& origin = port_.local_origin();
+  RAVELIN_TRY_SET(auto origin, window_origin(port_.local_origin(), definition.secure_local_scheme));
   WebViewSetup setup;
   setup.start_url = origin.url(definition.start_page);
-  setup.data_folder = context_.config.identifier;
+  setup.data_folder = definition.data_folder.value_or(context_.config.identifier);
   setup.page_scripts = page_scripts();
   setup.on_message = [this](BridgeMessage message, BridgeResponder respond) {
     bridge_->handle(std::move(message), std::move(respond));
   };
-  setup.on_origin_request = [this](std::string url, OriginResponder respond) {
-    tasks_.submit([this, url = std::move(url), respond = std::move(respond)]() mutable {
-      auto response = respond_to(url);
+  setup.on_origin_request = [this, origin](std::string url, OriginResponder respond) {
+    tasks_.submit([this, origin, url = std::move(url), respond = std::move(respond)]() mutable {
+      auto response = ravelin::respond(*context_.assets, origin, url);
       port_.post([respond = std::move(respond), response = std::move(response)]() mutable {
         respond(std::move(response));
       });
@@ -154,10 +153,6 @@ Status App::create_window(const WindowSpec& definition) {
   if (definition.visible && !window->is_visible().value_or(true)) ignore_failure(window->show());
   if (definition.visible && definition.focus_on_create && !window->is_focused().value_or(true)) ignore_failure(window->set_focus());
   return {};
-}
-
-OriginResponse App::respond_to(const std::string& url) const {
-  return respond(*context_.assets, port_.local_origin(), url);
 }
 
 }  // namespace ravelin

@@ -2,12 +2,10 @@
 // The application: plug-ins in registration order, the embedded context, the windows,
 // the task pool and the bridge, driven by a backend's Port.
 
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "config/embedded_context.hpp"
@@ -55,10 +53,6 @@ class App {
   std::shared_ptr<Window> window(std::string_view label) const;
   std::vector<std::shared_ptr<Window>> windows() const;
 
-  // Runs f on the loop thread and returns its result; at once when already there.
-  template <class F>
-  std::invoke_result_t<F> on_loop(F&& f);
-
  private:
   App(EmbeddedContext context, Port& port, std::vector<std::unique_ptr<Plugin>> plugins,
       std::vector<std::string> args);
@@ -67,7 +61,6 @@ class App {
   void on_ready();
   Status create_window(const WindowSpec& definition);
   std::vector<std::string> page_scripts() const;
-  OriginResponse respond_to(const std::string& url) const;
 
   EmbeddedContext context_;
   Port& port_;
@@ -79,14 +72,5 @@ class App {
   mutable std::mutex windows_mutex_;
   std::vector<std::shared_ptr<Window>> windows_;
 };
-
-template <class F>
-std::invoke_result_t<F> App::on_loop(F&& f) {
-  if (port_.on_loop_thread()) return f();
-  std::packaged_task<std::invoke_result_t<F>()> task(std::forward<F>(f));
-  auto result = task.get_future();
-  port_.post([&task] { task(); });
-  return result.get();
-}
 
 }  // namespace ravelin

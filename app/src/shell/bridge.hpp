@@ -1,14 +1,19 @@
 #pragma once
 // The page-to-program bridge: the per-run key, the permission check, dispatch of
-// allowed commands to the shell's areas and the plug-ins on the task pool, and replies.
+// allowed commands to the shell's areas and the plug-ins, and replies.
 //
 // A page sends the JSON text {"key": <run key>, "cmd": <operation>, "args": {...}}.
+// Every area says where its commands run (CommandThread): on the loop thread, where the
+// message arrives, the answer goes back at once; on the task pool, it is posted back to
+// the loop when the command is done.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,18 +26,19 @@ class App;
 
 class Bridge {
  public:
-  // Runs on the task pool. std::nullopt: the area does not know the operation.
+  // std::nullopt: the area does not know the operation.
   using AreaHandler = std::function<std::optional<CommandResult>(const Command&)>;
 
   Bridge(App& app, std::string key);
 
   const std::string& key() const { return key_; }
 
-  // The shell's page-side interface, with this run's key written in.
+  // The shell's page-side interface, with this run's key and the window operations
+  // written in.
   std::string page_script() const;
 
   // Adds an area of the shell's own ("app", "event", "window", ...).
-  void add_area(std::string area, AreaHandler handler);
+  void add_area(std::string area, CommandThread thread, AreaHandler handler);
 
   // Called on the loop thread for every message a page sends.
   void handle(BridgeMessage message, BridgeResponder respond);
@@ -42,17 +48,34 @@ class Bridge {
             std::optional<std::string> target_label = std::nullopt);
 
  private:
+  struct Area {
+    CommandThread thread;
+    AreaHandler handler;
+  };
+
   void add_builtin_areas();
-  std::optional<CommandResult> dispatch(const Command& command);
+  // The area that takes a command, whether the shell's own or a plug-in's.
+  std::optional<Area> area_for(const Command& command);
 
   App& app_;
   std::string key_;
   std::mutex permissions_mutex_;
-  std::map<std::string, AreaHandler, std::less<>> areas_;
+  std::map<std::string, Area, std::less<>> areas_;
 
-  // Event listeners: (window label, event name) -> listener ids.
-  std::mutex listeners_mutex_;
+  // Event listeners: (window label, event name) -> listener ids. The event area runs on
+  // the loop thread, so only that thread touches them.
+  std::uint64_t next_listener_id_ = 1;
   std::map<std::pair<std::string, std::string>, std::set<std::uint64_t>> listeners_;
 };
+
+// One operation of the window area. The bridge answers exactly these, and the page
+// interface offers exactly these, as window.ravelin.window.<method>.
+struct WindowOperation {
+  std::string_view method;     // in the page interface, e.g. "innerSize"
+  std::string_view operation;  // after "window:", e.g. "inner_size"
+  CommandResult (*run)(Window&);
+};
+
+std::span<const WindowOperation> window_operations();
 
 }  // namespace ravelin

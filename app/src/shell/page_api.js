@@ -46,17 +46,8 @@
     },
   };
 
-  for (const [name, cmd] of [
-    ["innerSize", "window:inner_size"], ["outerSize", "window:outer_size"],
-    ["innerPosition", "window:inner_position"], ["outerPosition", "window:outer_position"],
-    ["scaleFactor", "window:scale_factor"], ["isFullscreen", "window:is_fullscreen"],
-    ["isMinimized", "window:is_minimized"], ["isMaximized", "window:is_maximized"],
-    ["isFocused", "window:is_focused"], ["isDecorated", "window:is_decorated"],
-    ["isResizable", "window:is_resizable"], ["isVisible", "window:is_visible"],
-    ["title", "window:title"], ["toggleMaximize", "window:toggle_maximize"],
-    ["setTitle", "window:set_title"], ["setSize", "window:set_size"],
-    ["close", "window:close"],
-  ]) {
+  // [method, command] pairs, written in by the program from its table of window operations.
+  for (const [name, cmd] of @RAVELIN_WINDOW_OPERATIONS@) {
     api.window[name] = (args) => invoke(cmd, args);
   }
 

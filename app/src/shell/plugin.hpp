@@ -1,6 +1,6 @@
 #pragma once
 // A plug-in of the shell. Hooks run on the event-loop thread in registration order,
-// except handle_command, which runs on the task pool.
+// except handle_command, which runs where the plug-in's command_thread says.
 
 #include <expected>
 #include <memory>
@@ -38,6 +38,12 @@ struct Command {
 // A command's answer: a JSON result, or an error text for the page.
 using CommandResult = std::expected<nlohmann::json, std::string>;
 
+// Where the commands of an area run.
+enum class CommandThread {
+  loop,  // the event-loop thread, where pages' messages arrive: quick work, windows
+  pool,  // the task pool: work that may block, such as starting a system handler
+};
+
 class Plugin {
  public:
   virtual ~Plugin() = default;
@@ -53,7 +59,8 @@ class Plugin {
 
   // The area whose commands this plug-in answers ("links", "geometry"); empty for none.
   virtual std::string_view command_area() const { return {}; }
-  // Runs on the task pool. std::nullopt: the plug-in does not know the operation.
+  virtual CommandThread command_thread() const { return CommandThread::pool; }
+  // std::nullopt: the plug-in does not know the operation.
   virtual std::optional<CommandResult> handle_command(App&, const Command&) { return std::nullopt; }
 };
 

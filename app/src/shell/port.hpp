@@ -22,6 +22,9 @@
 
 namespace ravelin {
 
+// Exit status of a fatal start-up failure.
+inline constexpr int fatal_status = 101;
+
 enum class KnownFolder {
   roaming_data,  // per-user configuration (Linux: $XDG_CONFIG_HOME)
   local_data,    // per-user data (Linux: $XDG_DATA_HOME)
@@ -45,8 +48,11 @@ using BridgeResponder = std::function<void(BridgeAnswer)>;
 using OriginResponder = std::function<void(OriginResponse)>;
 
 struct WebViewSetup {
+  // On the window's private origin: the port's local_origin(), in the secure form when the
+  // window's definition asks for it (window_origin).
   std::string start_url;
-  // Names the web view's own folders under the user's data and cache folders.
+  // The web view's own folders: the window's data_folder, else the application's
+  // identifier; a relative one lies under the user's data and cache folders.
   std::string data_folder;
   // Injected, in this order, into every top-level document before the page's scripts.
   std::vector<std::string> page_scripts;
@@ -65,7 +71,8 @@ class Port {
   // set-up, so it must not start the toolkit: a later launch that hands off ends
   // without having started it.
   virtual Status init_loop() = 0;
-  // Runs the loop until quit_loop; on_ready runs once the loop is running.
+  // Runs the loop until quit_loop and returns its status; on_ready runs once the loop is
+  // running. A toolkit that cannot start ends it with fatal_status.
   virtual int run_loop(std::function<void()> on_ready) = 0;
   virtual void quit_loop(int status) = 0;
   // Runs what has been posted to the loop, without waiting (after the loop has ended).

@@ -1,6 +1,23 @@
 #include "shell/task_pool.hpp"
 
+#include <exception>
+#include <iostream>
+
 namespace ravelin {
+namespace {
+
+// A task that throws must not take its worker, or the process, with it.
+void run_guarded(const std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    std::cerr << "a background task failed: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "a background task failed\n";
+  }
+}
+
+}  // namespace
 
 TaskPool::TaskPool(std::size_t workers) {
   threads_.reserve(workers);
@@ -24,11 +41,6 @@ void TaskPool::submit(std::function<void()> task) {
   ready_.notify_one();
 }
 
-bool TaskPool::idle() {
-  std::lock_guard lock(mutex_);
-  return queue_.empty() && running_ == 0;
-}
-
 void TaskPool::work() {
   while (true) {
     std::function<void()> task;
@@ -38,11 +50,8 @@ void TaskPool::work() {
       if (queue_.empty()) return;  // stopping, and nothing left to do
       task = std::move(queue_.front());
       queue_.pop_front();
-      ++running_;
     }
-    task();
-    std::lock_guard lock(mutex_);
-    --running_;
+    run_guarded(task);
   }
 }
 

@@ -18,9 +18,8 @@ class TaskPool {
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
+  // A task that throws is reported on standard error; its worker goes on.
   void submit(std::function<void()> task);
-  // No task queued or running.
-  bool idle();
 
  private:
   void work();
@@ -29,7 +28,6 @@ class TaskPool {
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
-  std::size_t running_ = 0;
   std::vector<std::thread> threads_;
 };
 

@@ -2,7 +2,7 @@
 // The abstract window that plug-ins and the bridge talk to. Backends implement it.
 //
 // Every query and command may fail; callers decide what a failure means. All calls
-// are made on the event-loop thread (App::on_loop carries work there from elsewhere).
+// are made on the event-loop thread.
 
 #include <functional>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
-// The per-user folders of the web view: the program's identifier under a root folder
-// (the local data folder for its profile, the cache folder for its caches).
+// The per-user folders of the web view: the window's data folder (by default the
+// program's identifier) under a root folder (the local data folder for its profile, the
+// cache folder for its caches). An absolute data folder is used as it is, for both.
 
 #include <filesystem>
 #include <string_view>
@@ -9,8 +10,8 @@
 
 namespace ravelin {
 
-// Returns root/identifier, created with any missing parents.
+// Returns root/folder, created with any missing parents.
 Result<std::filesystem::path> prepare_webview_folder(const std::filesystem::path& root,
-                                                     std::string_view identifier);
+                                                     std::string_view folder);
 
 }  // namespace ravelin

@@ -8,12 +8,19 @@
 namespace ravelin {
 namespace {
 
-TEST(ShellConfig, IdentityAsOtherPartsReadIt) {
+// The identity is the project's (top-level CMakeLists.txt), as the build passes it in.
+TEST(ShellConfig, IdentityIsTheProjectsAndTheTitleRepeatsTheName) {
   const ShellConfig c = make_shell_config();
-  EXPECT_EQ(c.product_name, "Ravelin");
-  EXPECT_EQ(c.version, "1.1.0");
-  EXPECT_EQ(c.semver, (SemVer{1, 1, 0, "", ""}));
-  EXPECT_EQ(c.identifier, "com.quillmoor.pos");
+  EXPECT_EQ(c.product_name, PROJECT_PRODUCT_NAME);
+  EXPECT_EQ(c.version, PROJECT_VERSION_TEXT);
+  EXPECT_EQ(c.semver, (SemVer{PROJECT_VERSION_PARTS, "", ""}));
+  EXPECT_EQ(c.identifier, PROJECT_IDENTIFIER);
+  ASSERT_EQ(c.windows.size(), 1u);
+  EXPECT_EQ(c.windows[0].title, c.product_name);
+}
+
+TEST(ShellConfig, SwitchesAndSecurityOptions) {
+  const ShellConfig c = make_shell_config();
   EXPECT_TRUE(c.inject_page_api);
   EXPECT_FALSE(c.tray_icon.has_value());
   EXPECT_FALSE(c.fixed_runtime_folder.has_value());
@@ -33,7 +40,6 @@ TEST(ShellConfig, MainWindowSettings) {
   const ShellConfig c = make_shell_config();
   const WindowSpec* w = c.window(main_window_label);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->title, "Ravelin");
   EXPECT_EQ(w->start_page, "index.html");
   EXPECT_EQ(w->inner_width, 1200);
   EXPECT_EQ(w->inner_height, 800);

@@ -47,7 +47,7 @@ class GeometryPluginRun : public ::testing::Test {
 
   FakePort port;
   TempDir dir;
-  std::filesystem::path file = dir.path() / "roaming" / "com.quillmoor.pos" / ".window-state.json";
+  std::filesystem::path file = dir.path() / "roaming" / make_shell_config().identifier / ".window-state.json";
   std::vector<std::string> journal;
   App* app = nullptr;
 };

@@ -3,7 +3,6 @@
 // whose bridge messages are answered by `answer`.
 
 #include <map>
-#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,17 +11,8 @@
 
 #include "platform/gtk/gtk_port.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "support/print_geometry.hpp"
 #include "unit/gtk/desktop.hpp"
-
-namespace ravelin {
-
-inline void PrintTo(const Rect& r, std::ostream* out) {
-  *out << "{" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << "}";
-}
-inline void PrintTo(const Point& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
-inline void PrintTo(const Size& s, std::ostream* out) { *out << s.width << " x " << s.height; }
-
-}  // namespace ravelin
 
 namespace ravelin::testing {
 

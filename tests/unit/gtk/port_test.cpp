@@ -1,4 +1,4 @@
-// GtkPort's loop and its thread-safe entry points.
+// GtkPort's own failures; what every port does is in tests/contract.
 
 #include <thread>
 
@@ -9,29 +9,6 @@
 
 namespace ravelin::testing {
 namespace {
-
-TEST(GtkPortLoop, RunsReadyThenTasksPostedFromAnyThreadAndEndsWithTheQuitStatus) {
-  GtkPort port;
-  ASSERT_TRUE(port.init_loop());
-  std::vector<std::string> order;
-  std::thread worker;
-  const int status = port.run_loop([&] {
-    order.push_back("ready");
-    // Posted from the loop thread: queued, never run inside the caller.
-    port.post([&] { order.push_back("posted on the loop"); });
-    order.push_back("ready done");
-    worker = std::thread([&] {
-      port.post([&] {
-        order.push_back(port.on_loop_thread() ? "posted from a worker, run on the loop" : "wrong thread");
-        port.quit_loop(7);
-      });
-    });
-  });
-  worker.join();
-  EXPECT_EQ(status, 7);
-  EXPECT_EQ(order, (std::vector<std::string>{"ready", "ready done", "posted on the loop",
-                                             "posted from a worker, run on the loop"}));
-}
 
 TEST(GtkPortLoop, OpeningWithoutAHandlerFailsWithTheSystemsMessageFromAnyThread) {
   GtkPort port;

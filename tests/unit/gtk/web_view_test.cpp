@@ -1,5 +1,5 @@
 // The web view environment on WebKitGTK: the private origin, the bridge transport and its
-// guarantee about the sender's address, new windows, drops, the data folders, displays.
+// guarantee about the sender's address, new windows, drops, the data folders.
 
 #include <fstream>
 
@@ -186,18 +186,6 @@ TEST_F(WebViewTest, UncreatableWebViewFolderFailsWindowCreation) {
     EXPECT_EQ(toplevel_count(), windows_before);
     std::filesystem::remove(blocker);
   }
-}
-
-TEST(GtkDisplays, AreReportedInPhysicalPixels) {
-  GtkPort port;
-  auto displays = port.displays();
-  ASSERT_TRUE(displays) << displays.error().message;
-  const Rect screen{0, 0, desktop_width, desktop_height};
-  ASSERT_EQ(displays->size(), 1u);
-  EXPECT_EQ((*displays)[0].area, screen);
-  EXPECT_EQ((*displays)[0].work_area, screen);
-  EXPECT_EQ((*displays)[0].scale, desktop_scale);
-  EXPECT_TRUE((*displays)[0].primary);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class ScriptedChannel : public InstanceChannel {
 Result<int> run_app(FakePort& port, const std::shared_ptr<ChannelScript>& script) {
   App::Builder builder;
   builder.plugin(std::make_unique<InstancePlugin>(on_second_launch, std::make_unique<ScriptedChannel>(script)));
-  return builder.run(EmbeddedContext{make_shell_config(), {}, nullptr, "Ravelin", "1.1.0"}, port,
+  return builder.run(EmbeddedContext{make_shell_config(), {}, nullptr, {}, {}}, port,
                      {"ravelin", "--flag"});
 }
 
@@ -73,7 +73,7 @@ TEST(InstancePlugin, OnlyAHandedOffLaunchEndsBeforeAnyWindow) {
     EXPECT_EQ(port.loop_started, c.runs);
     EXPECT_EQ(port.created.size(), c.runs ? 1u : 0u);
     EXPECT_EQ(port.cleanups, 1);
-    EXPECT_EQ(script->identifier, "com.quillmoor.pos");
+    EXPECT_EQ(script->identifier, make_shell_config().identifier);
     EXPECT_EQ(decode_handoff_payload(script->payload).args, (std::vector<std::string>{"ravelin", "--flag"}));
     EXPECT_EQ(script->payload.back(), '\0');
   }

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <future>
 #include <iostream>
 #include <utility>
 
@@ -75,7 +74,7 @@ int GtkPort::run_loop(std::function<void()> on_ready) {
   drop_unusable_runtime_folder();
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "Failed to start GTK: cannot open the display\n";
-    return 101;
+    return fatal_status;
   }
   if (quit_requested_) return exit_status_;
   queue(std::move(on_ready));
@@ -124,20 +123,14 @@ std::optional<std::filesystem::path> GtkPort::known_folder(KnownFolder folder) c
   return std::nullopt;
 }
 
-Status GtkPort::open_on_loop(const std::string& uri) {
+// GIO's handler lookup and launch are thread-safe and touch no GTK state, so they run on
+// the calling thread: a slow lookup holds up a pool worker, never the window.
+Status GtkPort::open_with_system(const std::string& uri) {
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
   auto failure = fail(std::string(error->message) + " (os error " + std::to_string(error->code) + ")");
   g_error_free(error);
   return failure;
-}
-
-Status GtkPort::open_with_system(const std::string& uri) {
-  if (on_loop_thread()) return open_on_loop(uri);
-  std::promise<Status> done;
-  auto result = done.get_future();
-  post([&] { done.set_value(open_on_loop(uri)); });
-  return result.get();
 }
 
 Status GtkPort::random_bytes(std::span<std::uint8_t> out) {

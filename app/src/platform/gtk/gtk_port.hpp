@@ -36,8 +36,6 @@ class GtkPort final : public Port {
   void cleanup_before_exit() override;
 
  private:
-  Status open_on_loop(const std::string& uri);
-
   LocalOrigin origin_{"ravelin", "", "localhost"};
   std::thread::id loop_thread_;
   int exit_status_ = 0;

@@ -113,8 +113,10 @@ Error GtkWindowImpl::destroyed_error() const { return {"the window " + label_ + 
 int GtkWindowImpl::scale() const { return gtk_widget_get_scale_factor(window_); }
 
 void GtkWindowImpl::notify(const WindowEvent& event) {
-  // By index: a listener may add another.
-  for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i](event);
+  // A listener may add another, which hears from the next notification on; the copy
+  // also keeps the running listener in place while the list grows.
+  const auto listeners = listeners_;
+  for (const auto& listener : listeners) listener(event);
 }
 
 // The window manager answers one move or maximize with a burst of configure events
@@ -155,15 +157,24 @@ void GtkWindowImpl::report_settled() {
   gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
   const Point position{x * s, y * s};
   const Size size{static_cast<std::uint32_t>(width * s), static_cast<std::uint32_t>(height * s)};
+  // The first settling after a map is the window manager's. Where it places a window
+  // coming up is nobody's move: that is where the window starts from. A window coming
+  // back from minimized is where it was, while its frame may still be on the way back
+  // (openbox animates it): what is read then is not taken.
+  if (std::exchange(mapping_, false)) {
+    if (std::exchange(came_up_, true)) return;
+    last_position_ = position;
+    last_size_ = size;
+    return;
+  }
   auto keep = shared_from_this();
-  const bool report = !std::exchange(mapping_, false);
   if (last_position_ != position) {
     last_position_ = position;
-    if (report) notify({WindowEventKind::moved, position, {}});
+    notify({WindowEventKind::moved, position, {}});
   }
   if (last_size_ != size) {
     last_size_ = size;
-    if (report) notify({WindowEventKind::resized, {}, size});
+    notify({WindowEventKind::resized, {}, size});
   }
 }
 

@@ -94,7 +94,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   std::optional<Point> last_position_;
   std::optional<Size> last_size_;
   guint settle_source_ = 0;
-  bool mapping_ = false;  // the window is coming up: its placement is not a user's move
+  bool mapping_ = false;  // mapped, and not settled since
+  bool came_up_ = false;  // mapped once already
   std::vector<Listener> listeners_;
 };
 

@@ -95,7 +95,7 @@ int Win32Port::run_loop(std::function<void()> on_ready) {
   MSG message;
   BOOL got;
   while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-    if (got == -1) return 101;  // the loop itself broke: as fatal as a failed start
+    if (got == -1) return fatal_status;  // the loop itself broke
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
