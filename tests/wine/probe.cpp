@@ -11,6 +11,8 @@
 //                               comctl32.dll from, then presses its OK button
 //   launch EXE                  starts EXE with one argument that is not valid UTF-16 (a
 //                               lone surrogate), waits for it and prints its exit status
+//   record FILE TEXT            appends TEXT and a line break to FILE (a stand-in for the
+//                               system's handler of an address)
 //   hold-lock NAME              takes the named mutex NAME, prints "ready", keeps it until
 //                               its standard input closes
 //   hung-instance IDENTIFIER    takes IDENTIFIER-sim and opens the hidden hand-off window
@@ -157,6 +159,13 @@ int launch(const std::wstring& program) {
   return 0;
 }
 
+int record(const std::wstring& file, const std::string& text) {
+  FILE* out = _wfopen(file.c_str(), L"ab");
+  if (!out) return 1;
+  std::fprintf(out, "%s\n", text.c_str());
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
 void wait_for_stdin_to_close() {
   char buffer[64];
   while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
@@ -200,6 +209,7 @@ int main(int argc, char** argv) {
   if (command == "window" && args.size() == 3) return window_state(title(), std::stod(args[2]));
   if (command == "dialog" && args.size() == 3) return dialog(title(), std::stod(args[2]));
   if (command == "launch" && args.size() == 2) return launch(title());
+  if (command == "record" && args.size() == 3) return record(title(), args[2]);
   if (command == "hold-lock" && args.size() == 2) return hold_lock(title());
   if (command == "hung-instance" && args.size() == 2) return hung_instance(args[1]);
   if (args.size() < 2) return 1;

@@ -26,11 +26,9 @@ struct FolderSource {
   const KNOWNFOLDERID& id;
 };
 
-// WebView2 keeps its caches inside its profile, so the cache is the local data folder.
 const FolderSource folder_sources[] = {
     {KnownFolder::roaming_data, FOLDERID_RoamingAppData},
     {KnownFolder::local_data, FOLDERID_LocalAppData},
-    {KnownFolder::cache, FOLDERID_LocalAppData},
 };
 
 // The system's random source: ProcessPrng where bcryptprimitives.dll has it (Windows 10
@@ -176,6 +174,14 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
 Result<std::vector<Display>> Win32Port::displays() const { return win32_displays(); }
 
 std::optional<std::filesystem::path> Win32Port::known_folder(KnownFolder folder) const {
+  // WebView2 keeps its caches in its profile; what else would be cached goes to the
+  // user's temporary folder, which the system may clean.
+  if (folder == KnownFolder::cache) {
+    wchar_t path[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, path);
+    if (length == 0 || length > MAX_PATH) return std::nullopt;
+    return std::filesystem::path(path, path + length);
+  }
   for (const auto& source : folder_sources) {
     if (source.folder != folder) continue;
     PWSTR path = nullptr;

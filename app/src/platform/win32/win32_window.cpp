@@ -11,6 +11,8 @@ namespace ravelin {
 namespace {
 
 constexpr wchar_t window_class[] = L"ravelin-window";
+constexpr UINT_PTR settle_timer = 1;
+constexpr UINT settle_ms = 100;
 
 DWORD style_for(const WindowSpec& definition) {
   if (!definition.decorated) return WS_POPUP | (definition.resizable ? WS_THICKFRAME : 0);
@@ -160,22 +162,21 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_GETMINMAXINFO:
       limit_size(*reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
-    // A drag or a resize by the frame sends a stream of moves: report where it ended.
-    case WM_ENTERSIZEMOVE:
-      moving_ = true;
-      break;
-    case WM_EXITSIZEMOVE:
-      moving_ = false;
-      report_changes();
-      break;
+    // A drag, a resize by the frame or a maximize sends a stream of moves and sizes:
+    // they are reported once the window has been still for a moment.
     case WM_MOVE:
       if (web_view_) web_view_->parent_moved();
-      if (!moving_) report_changes();
+      SetTimer(window, settle_timer, settle_ms, nullptr);
       break;
     case WM_SIZE:
       if (web_view_ && wparam != SIZE_MINIMIZED) web_view_->fit(window);
-      if (!moving_) report_changes();
+      SetTimer(window, settle_timer, settle_ms, nullptr);
       break;
+    case WM_TIMER:
+      if (wparam != settle_timer) break;
+      KillTimer(window, settle_timer);
+      report_changes();
+      return 0;
     case WM_SETFOCUS:
       if (web_view_) web_view_->focus();
       break;
@@ -186,6 +187,8 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       return 0;
     }
     case WM_CLOSE:
+      // A move or resize still settling is the window's last one: reported first.
+      if (KillTimer(window, settle_timer)) report_changes();
       notify({WindowEventKind::close_requested, {}, {}});
       DestroyWindow(window);  // never vetoed
       return 0;
@@ -210,8 +213,8 @@ void Win32Window::limit_size(MINMAXINFO& limits) const {
 }
 
 void Win32Window::notify(const WindowEvent& event) {
-  // By index: a listener may add another.
-  for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i](event);
+  // By index, up to the listeners there were: one added meanwhile hears the next event.
+  for (std::size_t i = 0, n = listeners_.size(); i < n; ++i) listeners_[i](event);
 }
 
 void Win32Window::report_changes() {
@@ -248,8 +251,7 @@ Result<Size> Win32Window::inner_size() const {
 
 Result<Size> Win32Window::outer_size() const {
   return query([&] {
-    RECT r{};
-    GetWindowRect(window_, &r);
+    const RECT r = frame_rect();
     return Size{static_cast<std::uint32_t>(r.right - r.left), static_cast<std::uint32_t>(r.bottom - r.top)};
   });
 }
@@ -264,10 +266,21 @@ Result<Point> Win32Window::inner_position() const {
 
 Result<Point> Win32Window::outer_position() const {
   return query([&] {
-    RECT r{};
-    GetWindowRect(window_, &r);
+    const RECT r = frame_rect();
     return Point{r.left, r.top};
   });
+}
+
+RECT Win32Window::frame_rect() const {
+  RECT r{};
+  GetWindowRect(window_, &r);
+  // A maximized window's resize border hangs over the edges of the work area, out of
+  // sight: what the user sees of the frame is the work area.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (IsZoomed(window_) && GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
+    IntersectRect(&r, &r, &monitor.rcWork);
+  return r;
 }
 
 Result<double> Win32Window::scale_factor() const {

@@ -73,8 +73,11 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   DWORD style() const { return static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)); }
   DWORD ex_style() const { return static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)); }
   double scale() const;
+  // The frame's rectangle as the user sees it.
+  RECT frame_rect() const;
   void notify(const WindowEvent& event);
-  // Reports the position and size when they differ from the last ones reported.
+  // Reports the position and size once settled, when they differ from the last ones
+  // reported.
   void report_changes();
   void limit_size(MINMAXINFO& limits) const;
 
@@ -85,7 +88,6 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   std::vector<Listener> listeners_;
   std::optional<Point> last_position_;
   std::optional<Size> last_size_;
-  bool moving_ = false;  // inside the user's move or resize: report once it ends
   // Full screen: the frame and placement to come back to.
   bool fullscreen_ = false;
   LONG_PTR windowed_style_ = 0;
