@@ -22,7 +22,7 @@ TEST_P(PortContract, LoopRunsReadyThenPostedTasksOnItsThreadInPostingOrderAndEnd
   std::vector<std::thread> workers;
   std::atomic<bool> a_worker_was_on_the_loop_thread = false;
   int tasks_left = 2 * per_worker;
-  const int status = port().run_loop([&] {
+  const auto status = port().run_loop([&] {
     order.push_back(port().on_loop_thread() ? "ready on the loop" : "ready elsewhere");
     // Posted from the loop thread: queued, never run inside the caller.
     port().post([&] { order.push_back("posted on the loop"); });
@@ -38,23 +38,12 @@ TEST_P(PortContract, LoopRunsReadyThenPostedTasksOnItsThreadInPostingOrderAndEnd
       });
   });
   for (auto& worker : workers) worker.join();
-  EXPECT_EQ(status, 7);
+  EXPECT_EQ(status, 7) << (status ? "" : status.error().message);
   EXPECT_EQ(order, (std::vector<std::string>{"ready on the loop", "ready done", "posted on the loop"}));
   EXPECT_FALSE(a_worker_was_on_the_loop_thread);
   std::vector<int> in_order(per_worker);
   std::iota(in_order.begin(), in_order.end(), 0);
   for (const auto& numbers : ran) EXPECT_EQ(numbers, in_order) << "every task ran on the loop thread, in posting order";
-}
-
-TEST_P(PortContract, WhatIsPostedAfterTheLoopEndedRunsWhenThePendingTasksAreRun) {
-  const int status = port().run_loop([&] { port().post([&] { port().quit_loop(3); }); });
-  ASSERT_EQ(status, 3);
-  std::vector<std::string> ran;
-  std::thread([&] { port().post([&] { ran.push_back("from a worker"); }); }).join();
-  port().post([&] { ran.push_back("from the loop thread"); });
-  EXPECT_TRUE(ran.empty());
-  port().run_pending();
-  EXPECT_EQ(ran, (std::vector<std::string>{"from a worker", "from the loop thread"}));
 }
 
 TEST_P(PortContract, TheSystemHandlerGetsTheWholeAddressFromAnyThread) {

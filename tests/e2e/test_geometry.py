@@ -211,5 +211,21 @@ def tree(root, skip=None):
     return found
 
 
+class FatalStartUpTest(unittest.TestCase):
+    def test_a_toolkit_that_cannot_start_ends_the_program_without_touching_the_file(self):
+        with Session() as session:
+            session.state_file.parent.mkdir(parents=True)
+            rejected = '{"main": "not an entry"}'
+            session.state_file.write_text(rejected)
+            del session.env["DISPLAY"]
+            program = session.start_program()
+            status = program.process.wait(timeout=20)
+            self.assertEqual(status, 101)
+            self.assertTrue(session.stderr_of(program.process).startswith(
+                f"stderr of {program.process.args[0]}:\nerror while running application: "),
+                session.stderr_of(program.process))
+            self.assertEqual(session.state_file.read_text(), rejected)
+
+
 if __name__ == "__main__":
     unittest.main()

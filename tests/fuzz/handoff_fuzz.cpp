@@ -11,9 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (const auto frame = ravelin::posix::parse_frame(bytes)) {
-    if (frame->payload.size() > bytes.size()) std::abort();
-  }
+  constexpr std::size_t largest = 1024;
+  const auto read = ravelin::posix::parse_frame(bytes, largest);
+  if (read.state == ravelin::posix::FrameRead::complete &&
+      (read.frame.payload.size() > largest || read.frame.payload.size() + 8 > bytes.size()))
+    std::abort();
   const auto handoff = ravelin::decode_handoff_payload(bytes);
   if (!ravelin::is_valid_utf8(handoff.cwd)) std::abort();
   for (const auto& arg : handoff.args)

@@ -157,7 +157,16 @@ TEST_F(Lifecycle, AWindowThatCannotBeCreatedEndsTheProcessWithTheSetupText) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(start_app(three_plugins()), fatal_status);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to setup app: cannot create the data folder\n");
-  EXPECT_THAT(journal, ElementsAre("a:setup", "b:setup", "c:setup", "a:exit", "b:exit", "c:exit"));
+  // A start-up that failed runs no exit step: nothing is written for a program that never ran.
+  EXPECT_THAT(journal, ElementsAre("a:setup", "b:setup", "c:setup"));
+}
+
+TEST_F(Lifecycle, AToolkitThatCannotStartIsFatalWithTheStartUpTextAndRunsNoExitStep) {
+  port.loop_error = Error{"cannot start GTK: cannot open the display"};
+  EXPECT_EQ(start_app(three_plugins()), fatal_status);
+  EXPECT_EQ(err.str(), "error while running application: cannot start GTK: cannot open the display\n");
+  EXPECT_THAT(journal, ElementsAre("a:setup", "b:setup", "c:setup"));
+  EXPECT_TRUE(port.created.empty());
 }
 
 TEST_F(Lifecycle, AContextThatFailsToBuildIsFatal) {

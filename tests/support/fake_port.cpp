@@ -237,7 +237,8 @@ bool FakePort::run_one(std::unique_lock<std::mutex>& lock, std::chrono::millisec
   return true;
 }
 
-int FakePort::run_loop(std::function<void()> on_ready) {
+Result<int> FakePort::run_loop(std::function<void()> on_ready) {
+  if (loop_error) return std::unexpected(*loop_error);
   loop_thread_ = std::this_thread::get_id();
   loop_started = true;
   on_ready();

@@ -123,6 +123,7 @@ class FakePort : public Port {
   // Scene and faults.
   LocalOrigin origin{"ravelin", "", "localhost"};
   std::optional<Error> init_error;
+  std::optional<Error> loop_error;  // the toolkit cannot start
   std::optional<Error> create_window_error;
   Result<std::vector<Display>> display_list = std::vector<Display>{fake_display};
   std::map<KnownFolder, std::filesystem::path> folders;
@@ -143,9 +144,10 @@ class FakePort : public Port {
 
   const LocalOrigin& local_origin() const override { return origin; }
   Status init_loop() override;
-  int run_loop(std::function<void()> on_ready) override;
+  Result<int> run_loop(std::function<void()> on_ready) override;
   void quit_loop(int status) override;
-  void run_pending() override;
+  // Runs what has been posted, without waiting.
+  void run_pending();
   void post(std::function<void()> task) override;
   bool on_loop_thread() const override;
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,

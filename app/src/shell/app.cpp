@@ -82,7 +82,13 @@ Result<int> App::run() {
 
   // Tasks still on the pool at the end finish when the pool is joined, after the exit
   // events; the answers they post to the ended loop go nowhere, as their pages are gone.
-  const int status = port_.run_loop([this] { on_ready(); });
+  RAVELIN_TRY_SET(const int status, port_.run_loop([this] { on_ready(); }));
+  // A ready step that failed is a fatal start-up failure too: the plug-ins' exit steps
+  // (writing the geometry file among them) are for a program that ran.
+  if (!started_) {
+    port_.cleanup_before_exit();
+    return fatal_status;
+  }
   for (auto& plugin : plugins_) plugin->on_event(*this, RunEvent::exit);
   port_.cleanup_before_exit();
   return status;
@@ -97,6 +103,7 @@ void App::on_ready() {
       return;
     }
   }
+  started_ = true;
   for (auto& plugin : plugins_) plugin->on_event(*this, RunEvent::ready);
 }
 

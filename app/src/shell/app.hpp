@@ -69,6 +69,7 @@ class App {
   std::unique_ptr<Bridge> bridge_;
   // After the bridge: the pool's workers use it until they are joined.
   TaskPool tasks_;
+  bool started_ = false;  // the ready step created the windows
   mutable std::mutex windows_mutex_;
   std::vector<std::shared_ptr<Window>> windows_;
 };

@@ -71,12 +71,11 @@ class Port {
   // set-up, so it must not start the toolkit: a later launch that hands off ends
   // without having started it.
   virtual Status init_loop() = 0;
-  // Runs the loop until quit_loop and returns its status; on_ready runs once the loop is
-  // running. A toolkit that cannot start ends it with fatal_status.
-  virtual int run_loop(std::function<void()> on_ready) = 0;
+  // Starts the toolkit and runs the loop until quit_loop, returning its status;
+  // on_ready runs once the loop is running. Fails, without running on_ready, when the
+  // toolkit cannot start (no display): a fatal start-up failure.
+  virtual Result<int> run_loop(std::function<void()> on_ready) = 0;
   virtual void quit_loop(int status) = 0;
-  // Runs what has been posted to the loop, without waiting (after the loop has ended).
-  virtual void run_pending() = 0;
   // Thread-safe: runs the task on the loop thread.
   virtual void post(std::function<void()> task) = 0;
   virtual bool on_loop_thread() const = 0;

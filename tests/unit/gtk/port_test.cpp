@@ -14,13 +14,13 @@ TEST(GtkPortLoop, OpeningWithoutAHandlerFailsWithTheSystemsMessageFromAnyThread)
   GtkPort port;
   ASSERT_TRUE(port.init_loop());
   Status from_worker;
-  const int status = port.run_loop([&] {
+  const auto status = port.run_loop([&] {
     std::thread([&] {
       from_worker = port.open_with_system("ravelin-no-such-scheme:x");
       port.quit_loop(0);
     }).detach();
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 0) << (status ? "" : status.error().message);
   ASSERT_FALSE(from_worker);
   EXPECT_TRUE(from_worker.error().message.ends_with(")") &&
               from_worker.error().message.find(" (os error ") != std::string::npos)

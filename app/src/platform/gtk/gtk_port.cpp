@@ -70,20 +70,13 @@ Status GtkPort::init_loop() {
   return {};
 }
 
-int GtkPort::run_loop(std::function<void()> on_ready) {
+Result<int> GtkPort::run_loop(std::function<void()> on_ready) {
   drop_unusable_runtime_folder();
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::cerr << "Failed to start GTK: cannot open the display\n";
-    return fatal_status;
-  }
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot start GTK: cannot open the display");
   if (quit_requested_) return exit_status_;
   queue(std::move(on_ready));
   gtk_main();
   return exit_status_;
-}
-
-void GtkPort::run_pending() {
-  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
 }
 
 void GtkPort::quit_loop(int status) {
