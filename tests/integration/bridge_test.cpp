@@ -219,7 +219,8 @@ TEST_F(BridgeFixture, AllowedCommandsReachTheirPluginWithTheAreaScope) {
 TEST_F(BridgeFixture, ACommandThatThrowsFailsWithItsTextAndTheNextCommandsAreStillAnswered) {
   run([&] {
     links->on_command = [](const Command& c) -> std::optional<CommandResult> {
-      const auto& how = c.args["throw"];
+      // A missing member read through a const object is undefined: ask with a default.
+      const std::string how = c.args.value("throw", "");
       if (how == "error") throw std::runtime_error("the handler broke");
       if (how == "other") throw 7;
       return json("opened");

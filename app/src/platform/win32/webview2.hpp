@@ -1,0 +1,215 @@
+#pragma once
+// The WebView2 interfaces this program calls or implements, declared here from their
+// published ABI (SDK 1.0.3351.48): every interface derives from IUnknown, every method
+// returns HRESULT with the COM calling convention, and a derived interface's methods
+// follow its base's in the vtable. Only the slots up to the last one we use are
+// declared; the ones we skip are held by `slot_N` placeholders so that the later ones
+// keep their place. No destructor is declared: it would take a slot.
+//
+// The loader (WebView2Loader.dll) is loaded at run time, never linked: its absence is
+// the missing-runtime case.
+
+#include <windows.h>
+
+#include <objidl.h>
+
+namespace ravelin::webview2 {
+
+// The runtime version the declarations above were taken from, which the environment
+// options declare as the oldest runtime they are compatible with.
+inline constexpr const wchar_t* target_compatible_browser_version = L"138.0.3351.48";
+
+#define RAVELIN_WEBVIEW2_SLOT(n) virtual HRESULT STDMETHODCALLTYPE slot_##n() = 0
+
+struct ICoreWebView2Settings;
+struct ICoreWebView2;
+struct ICoreWebView2Controller;
+struct ICoreWebView2Environment;
+
+// {2FDE08A8-1E9A-4766-8C05-95A9CEB9D1C5}; implemented by the program.
+struct ICoreWebView2EnvironmentOptions : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) = 0;  // 7
+  virtual HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) = 0;  // 9
+  virtual HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) = 0;
+};
+
+// {4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}; implemented by the program.
+struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Environment* result) = 0;  // 3
+};
+
+// {6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}; implemented by the program.
+struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Controller* result) = 0;  // 3
+};
+
+// {B96D755E-0319-4E92-A296-23436F46A1FC}
+struct ICoreWebView2Environment : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;  // 3
+};
+
+// {4D00C0D1-9434-4EB6-8078-8697A560334F}
+struct ICoreWebView2Controller : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;   // by value
+  RAVELIN_WEBVIEW2_SLOT(7);   // get_ZoomFactor
+  RAVELIN_WEBVIEW2_SLOT(8);   // put_ZoomFactor
+  RAVELIN_WEBVIEW2_SLOT(9);   // add_ZoomFactorChanged
+  RAVELIN_WEBVIEW2_SLOT(10);  // remove_ZoomFactorChanged
+  RAVELIN_WEBVIEW2_SLOT(11);  // SetBoundsAndZoomFactor
+  virtual HRESULT STDMETHODCALLTYPE MoveFocus(int reason) = 0;  // 12
+  RAVELIN_WEBVIEW2_SLOT(13);  // add_MoveFocusRequested
+  RAVELIN_WEBVIEW2_SLOT(14);  // remove_MoveFocusRequested
+  RAVELIN_WEBVIEW2_SLOT(15);  // add_GotFocus
+  RAVELIN_WEBVIEW2_SLOT(16);  // remove_GotFocus
+  RAVELIN_WEBVIEW2_SLOT(17);  // add_LostFocus
+  RAVELIN_WEBVIEW2_SLOT(18);  // remove_LostFocus
+  RAVELIN_WEBVIEW2_SLOT(19);  // add_AcceleratorKeyPressed
+  RAVELIN_WEBVIEW2_SLOT(20);  // remove_AcceleratorKeyPressed
+  RAVELIN_WEBVIEW2_SLOT(21);  // get_ParentWindow
+  RAVELIN_WEBVIEW2_SLOT(22);  // put_ParentWindow
+  virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;  // 23
+  virtual HRESULT STDMETHODCALLTYPE Close() = 0;                              // 24
+  virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) = 0;  // 25
+};
+
+// {C979903E-D4CA-4228-92EB-47EE3FA96EAB}
+struct ICoreWebView2Controller2 : ICoreWebView2Controller {
+  RAVELIN_WEBVIEW2_SLOT(26);  // get_DefaultBackgroundColor
+  RAVELIN_WEBVIEW2_SLOT(27);  // put_DefaultBackgroundColor
+};
+
+// {F9614724-5D2B-41DC-AEF7-73D62B51543B}
+struct ICoreWebView2Controller3 : ICoreWebView2Controller2 {
+  RAVELIN_WEBVIEW2_SLOT(28);  // get_RasterizationScale
+  RAVELIN_WEBVIEW2_SLOT(29);  // put_RasterizationScale
+  RAVELIN_WEBVIEW2_SLOT(30);  // get_ShouldDetectMonitorScaleChanges
+  RAVELIN_WEBVIEW2_SLOT(31);  // put_ShouldDetectMonitorScaleChanges
+  RAVELIN_WEBVIEW2_SLOT(32);  // add_RasterizationScaleChanged
+  RAVELIN_WEBVIEW2_SLOT(33);  // remove_RasterizationScaleChanged
+  RAVELIN_WEBVIEW2_SLOT(34);  // get_BoundsMode
+  RAVELIN_WEBVIEW2_SLOT(35);  // put_BoundsMode
+};
+
+// {97D418D5-A426-4E49-A151-E1A10F327D9E}
+struct ICoreWebView2Controller4 : ICoreWebView2Controller3 {
+  virtual HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) = 0;  // 36
+  virtual HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) = 0;   // 37
+};
+
+// {76ECEACB-0462-4D94-AC83-423A6793775E}
+struct ICoreWebView2 : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;                         // 4
+  virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;                           // 5
+};
+
+// {E562E4F0-D7FA-43AC-8D71-C05150499F00}
+struct ICoreWebView2Settings : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* value) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* value) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* value) = 0;  // 7
+  virtual HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsStatusBarEnabled(BOOL* value) = 0;  // 9
+  virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* value) = 0;  // 11
+  virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL* value) = 0;  // 13
+  virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL* value) = 0;  // 15
+  virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL* value) = 0;  // 17
+  virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled(BOOL* value) = 0;  // 19
+  virtual HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL value) = 0;
+};
+
+// {EE9A0F68-F46C-4E32-AC23-EF8CAC224D2A}
+struct ICoreWebView2Settings2 : ICoreWebView2Settings {
+  virtual HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* value) = 0;  // 21
+  virtual HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) = 0;
+};
+
+// {FDB5AB74-AF33-4854-84F0-0A631DEB5EBA}
+struct ICoreWebView2Settings3 : ICoreWebView2Settings2 {
+  virtual HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL* value) = 0;  // 23
+  virtual HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) = 0;
+};
+
+// {CB56846C-4168-4D53-B04F-03B6D6796FF2}: the password pair comes before the autofill pair.
+struct ICoreWebView2Settings4 : ICoreWebView2Settings3 {
+  virtual HRESULT STDMETHODCALLTYPE get_IsPasswordAutosaveEnabled(BOOL* value) = 0;  // 25
+  virtual HRESULT STDMETHODCALLTYPE put_IsPasswordAutosaveEnabled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsGeneralAutofillEnabled(BOOL* value) = 0;  // 27
+  virtual HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL value) = 0;
+};
+
+// {183E7052-1D03-43A0-AB99-98E043B66B39}
+struct ICoreWebView2Settings5 : ICoreWebView2Settings4 {
+  virtual HRESULT STDMETHODCALLTYPE get_IsPinchZoomEnabled(BOOL* value) = 0;  // 29
+  virtual HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL value) = 0;
+};
+
+// {11CB3ACD-9BC8-43B8-83BF-F40753714F87}
+struct ICoreWebView2Settings6 : ICoreWebView2Settings5 {
+  virtual HRESULT STDMETHODCALLTYPE get_IsSwipeNavigationEnabled(BOOL* value) = 0;  // 31
+  virtual HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL value) = 0;
+};
+
+// {488DC902-35EF-42D2-BC7D-94B65C4BC49C}
+struct ICoreWebView2Settings7 : ICoreWebView2Settings6 {
+  RAVELIN_WEBVIEW2_SLOT(33);  // get_HiddenPdfToolbarItems
+  RAVELIN_WEBVIEW2_SLOT(34);  // put_HiddenPdfToolbarItems
+};
+
+// {9E6B0E8F-86AD-4E81-8147-A9B5EDB68650}
+struct ICoreWebView2Settings8 : ICoreWebView2Settings7 {
+  RAVELIN_WEBVIEW2_SLOT(35);  // get_IsReputationCheckingRequired
+  RAVELIN_WEBVIEW2_SLOT(36);  // put_IsReputationCheckingRequired
+};
+
+// {0528A73B-E92D-49F4-927A-E547DDDAA37D}
+struct ICoreWebView2Settings9 : ICoreWebView2Settings8 {
+  virtual HRESULT STDMETHODCALLTYPE get_IsNonClientRegionSupportEnabled(BOOL* value) = 0;  // 37
+  virtual HRESULT STDMETHODCALLTYPE put_IsNonClientRegionSupportEnabled(BOOL value) = 0;
+};
+
+#undef RAVELIN_WEBVIEW2_SLOT
+
+// Interface identifiers.
+inline constexpr IID IID_EnvironmentOptions{0x2FDE08A8, 0x1E9A, 0x4766, {0x8C, 0x05, 0x95, 0xA9, 0xCE, 0xB9, 0xD1, 0xC5}};
+inline constexpr IID IID_EnvironmentCompletedHandler{0x4E8A3389, 0xC9D8, 0x4BD2, {0xB6, 0xB5, 0x12, 0x4F, 0xEE, 0x6C, 0xC1, 0x4D}};
+inline constexpr IID IID_ControllerCompletedHandler{0x6C4819F3, 0xC9B7, 0x4260, {0x81, 0x27, 0xC9, 0xF5, 0xBD, 0xE7, 0xF6, 0x8C}};
+inline constexpr IID IID_Environment{0xB96D755E, 0x0319, 0x4E92, {0xA2, 0x96, 0x23, 0x43, 0x6F, 0x46, 0xA1, 0xFC}};
+inline constexpr IID IID_Controller{0x4D00C0D1, 0x9434, 0x4EB6, {0x80, 0x78, 0x86, 0x97, 0xA5, 0x60, 0x33, 0x4F}};
+inline constexpr IID IID_Controller2{0xC979903E, 0xD4CA, 0x4228, {0x92, 0xEB, 0x47, 0xEE, 0x3F, 0xA9, 0x6E, 0xAB}};
+inline constexpr IID IID_Controller3{0xF9614724, 0x5D2B, 0x41DC, {0xAE, 0xF7, 0x73, 0xD6, 0x2B, 0x51, 0x54, 0x3B}};
+inline constexpr IID IID_Controller4{0x97D418D5, 0xA426, 0x4E49, {0xA1, 0x51, 0xE1, 0xA1, 0x0F, 0x32, 0x7D, 0x9E}};
+inline constexpr IID IID_WebView{0x76ECEACB, 0x0462, 0x4D94, {0xAC, 0x83, 0x42, 0x3A, 0x67, 0x93, 0x77, 0x5E}};
+inline constexpr IID IID_Settings{0xE562E4F0, 0xD7FA, 0x43AC, {0x8D, 0x71, 0xC0, 0x51, 0x50, 0x49, 0x9F, 0x00}};
+inline constexpr IID IID_Settings2{0xEE9A0F68, 0xF46C, 0x4E32, {0xAC, 0x23, 0xEF, 0x8C, 0xAC, 0x22, 0x4D, 0x2A}};
+inline constexpr IID IID_Settings3{0xFDB5AB74, 0xAF33, 0x4854, {0x84, 0xF0, 0x0A, 0x63, 0x1D, 0xEB, 0x5E, 0xBA}};
+inline constexpr IID IID_Settings4{0xCB56846C, 0x4168, 0x4D53, {0xB0, 0x4F, 0x03, 0xB6, 0xD6, 0x79, 0x6F, 0xF2}};
+inline constexpr IID IID_Settings5{0x183E7052, 0x1D03, 0x43A0, {0xAB, 0x99, 0x98, 0xE0, 0x43, 0xB6, 0x6B, 0x39}};
+inline constexpr IID IID_Settings6{0x11CB3ACD, 0x9BC8, 0x43B8, {0x83, 0xBF, 0xF4, 0x07, 0x53, 0x71, 0x4F, 0x87}};
+inline constexpr IID IID_Settings9{0x0528A73B, 0xE92D, 0x49F4, {0x92, 0x7A, 0xE5, 0x47, 0xDD, 0xDA, 0xA3, 0x7D}};
+
+// The two loader functions, looked up by name in WebView2Loader.dll.
+using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
+    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+using GetAvailableBrowserVersionString = HRESULT(STDMETHODCALLTYPE*)(PCWSTR browser_folder, LPWSTR* version);
+
+inline constexpr int move_focus_programmatic = 0;  // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
+
+}  // namespace ravelin::webview2

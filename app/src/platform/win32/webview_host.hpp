@@ -1,0 +1,76 @@
+#pragma once
+// The WebView2 web view inside a window: the loader found at run time, the environment
+// with the program's arguments, language and data folder, the controller filling the
+// window's content area, and the settings.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/error.hpp"
+#include "config/shell_config.hpp"
+#include "platform/win32/com.hpp"
+#include "platform/win32/webview2.hpp"
+#include "shell/port.hpp"
+
+namespace ravelin {
+
+// WebView2Loader.dll, from beside the program or the system's search path, and whether
+// it found a runtime for this user. Never linked at build time: a missing loader is a
+// missing runtime.
+class WebView2Loader {
+ public:
+  // Loads the loader and asks it once for the available runtime's version.
+  static WebView2Loader load();
+
+  bool runtime_available() const { return available_; }
+  webview2::CreateEnvironmentWithOptions create_environment() const { return create_environment_; }
+
+ private:
+  webview2::CreateEnvironmentWithOptions create_environment_ = nullptr;
+  bool available_ = false;
+};
+
+// Tells the user that no runtime is usable, with a link to its download page, and
+// waits until the dialog is closed.
+void show_missing_runtime_dialog();
+
+// The user's display language as a locale name ("en-US", or a neutral "de"); empty
+// when the system cannot name it.
+std::wstring user_language();
+
+class WebViewHost {
+ public:
+  // Creates the environment (with `data_folder` as its user data folder, or the
+  // runtime's default) and the controller in `parent`, waiting on the loop for both,
+  // and applies the window's settings.
+  static Result<std::unique_ptr<WebViewHost>> create(const WebView2Loader& loader, HWND parent,
+                                                     const WindowSpec& definition,
+                                                     const std::optional<std::filesystem::path>& data_folder,
+                                                     WebViewSetup setup);
+  ~WebViewHost() { close(); }
+  WebViewHost(const WebViewHost&) = delete;
+  WebViewHost& operator=(const WebViewHost&) = delete;
+
+  // Makes the web view fill the parent's content area.
+  void fit(HWND parent);
+  // Lets the web view place its pop-ups (menus, pickers) after the window moved.
+  void parent_moved();
+  void focus();
+  void navigate(const std::string& url);
+  void close();
+
+ private:
+  explicit WebViewHost(WebViewSetup setup) : setup_(std::move(setup)) {}
+
+  ComRef<webview2::ICoreWebView2Controller> controller_;
+  ComRef<webview2::ICoreWebView2> web_view_;
+  // The page scripts, the bridge's messages and the private origin's requests, which
+  // the web view's traffic handlers will serve from here.
+  WebViewSetup setup_;
+};
+
+}  // namespace ravelin

@@ -1,0 +1,63 @@
+#pragma once
+// The Windows backend: Win32 windows with WebView2 web views, the thread's message loop
+// as the event loop, in a single-threaded COM apartment as WebView2 requires.
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/webview_host.hpp"
+#include "shell/port.hpp"
+
+namespace ravelin {
+
+class Win32Window;
+
+class Win32Port final : public Port {
+ public:
+  Win32Port();
+  ~Win32Port() override;
+
+  const LocalOrigin& local_origin() const override { return origin_; }
+
+  Status init_loop() override;
+  int run_loop(std::function<void()> on_ready) override;
+  void quit_loop(int status) override;
+  void run_pending() override;
+  void post(std::function<void()> task) override;
+  bool on_loop_thread() const override;
+
+  Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
+                                                WebViewSetup setup) override;
+  Result<std::vector<Display>> displays() const override;
+  std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override;
+
+  Status open_with_system(const std::string& uri) override;
+  Status random_bytes(std::span<std::uint8_t> out) override;
+  void cleanup_before_exit() override;
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void run_next_task();
+
+  LocalOrigin origin_{"http", "https", "ravelin.localhost"};
+  std::thread::id loop_thread_;
+  bool com_initialised_ = false;
+  WebView2Loader loader_;
+  // Tasks from any thread reach the loop through a message-only window: a message to a
+  // window is dispatched by every message loop of the thread, the modal ones of a window
+  // drag or a dialog included, where a thread's own messages would be lost.
+  HWND tasks_window_ = nullptr;
+  std::mutex tasks_mutex_;
+  std::deque<std::function<void()>> tasks_;
+  int exit_status_ = 0;
+  bool quit_requested_ = false;
+  std::vector<std::weak_ptr<Win32Window>> windows_;
+};
+
+}  // namespace ravelin

@@ -1,0 +1,231 @@
+"""The real ravelin.exe under Wine, beside the tests' stand-in WebView2 loader.
+
+What a real WebView2 runtime does with these calls cannot be seen here: no runtime runs
+under Wine. The stand-in records each call the program makes to the web view.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from wine import IDENTIFIER, TITLE, WineTest, windows_path
+
+ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required"
+SETTINGS = [
+    "Settings.put_IsStatusBarEnabled 0",
+    "Settings.put_AreDefaultContextMenusEnabled 1",
+    "Settings.put_IsZoomControlEnabled 0",
+    "Settings.put_AreDevToolsEnabled 0",
+    "Settings.put_IsScriptEnabled 1",
+    "Settings.put_IsGeneralAutofillEnabled 1",
+    "Settings.put_IsPinchZoomEnabled 0",
+    "Settings.put_IsSwipeNavigationEnabled 0",
+    "Settings.put_IsNonClientRegionSupportEnabled 1",
+]
+MISSING_RUNTIME_FAILURE = "Failed to setup app: Could not find the webview runtime, make sure it is installed"
+
+
+def client_size(state):
+    left, top, right, bottom = state["client"]
+    return right - left, bottom - top
+
+
+def centred(state, width, height):
+    """Where the frame's corner goes: the whole frame's width, the part above the content."""
+    work_left, work_top, work_right, work_bottom = state["work"]
+    frame_left, frame_top, frame_right, _ = state["frame"]
+    return [work_left + (work_right - work_left - (width + frame_right - frame_left)) // 2,
+            work_top + (work_bottom - work_top - (height - frame_top)) // 2]
+
+
+def geometry_file(width, height, x, y, prev_x, prev_y):
+    return ('{\n  "main": {\n'
+            f'    "width": {width},\n    "height": {height},\n    "x": {x},\n    "y": {y},\n'
+            f'    "prev_x": {prev_x},\n    "prev_y": {prev_y},\n'
+            '    "maximized": false,\n    "visible": true,\n    "decorated": true,\n    "fullscreen": false\n'
+            '  }\n}')
+
+
+class Executable(unittest.TestCase):
+    """What the file itself carries; read on the build machine, without Wine."""
+
+    def setUp(self):
+        self.exe = Path(os.environ["RAVELIN_EXE"])
+        self.header = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(self.exe)],
+                                     capture_output=True, text=True, check=True).stdout
+
+    def test_loads_the_web_view_loader_only_at_run_time(self):
+        imports = re.findall(r"DLL Name: (\S+)", self.header)
+        self.assertIn("KERNEL32.dll", imports)
+        self.assertFalse([name for name in imports if "webview2" in name.lower()], imports)
+
+    def test_carries_its_manifest_icon_and_version(self):
+        table = self.header.split("The .rsrc Resource Directory section:")[1]
+        types = {int(t, 16) for t in re.findall(r"^\w+   Entry: ID: 0x(\w+)", table, re.MULTILINE)}
+        rt_icon, rt_group_icon, rt_version, rt_manifest = 3, 14, 16, 24
+        self.assertLessEqual({rt_icon, rt_group_icon, rt_version, rt_manifest}, types)
+        content = self.exe.read_bytes()
+        for text in ("Ravelin", "1.1.0", IDENTIFIER):
+            self.assertIn(text.encode("utf-16-le"), content, f"the version resource lacks {text}")
+
+    def test_stays_under_2_mib_stripped(self):
+        with tempfile.TemporaryDirectory() as folder:
+            stripped = Path(folder) / "ravelin.exe"
+            subprocess.run(["x86_64-w64-mingw32-strip", "-o", str(stripped), str(self.exe)], check=True)
+            self.assertLess(stripped.stat().st_size, 2 * 1024 * 1024)
+
+
+class FirstLaunch(WineTest):
+    def test_opens_one_centred_window_and_hosts_the_start_page_as_configured(self):
+        program = self.start("--ignored", "argument")
+        state = self.window()
+        self.assertEqual(client_size(state), (1200, 800))
+        self.assertEqual(state["outer"][:2], centred(state, 1200, 800))
+        self.assertTrue(state["foreground"])
+        self.wait_for_call("WebView.Navigate")
+
+        calls = self.calls()
+        data_folder = f"C:\\users\\{self.local.parent.parent.parent.name}\\AppData\\Local\\{IDENTIFIER}"
+        language = next(c for c in calls if c.startswith("options.Language ")).split(" ", 1)[1]
+        self.assertRegex(language, r"^[a-z]{2,3}(-[A-Za-z0-9]+)*$")
+        expected = [
+            "GetAvailableCoreWebView2BrowserVersionString <null>",
+            f"CreateCoreWebView2EnvironmentWithOptions <null> {data_folder}",
+            f"options.AdditionalBrowserArguments {ARGUMENTS}",
+            f"options.Language {language}",
+            "options.TargetCompatibleBrowserVersion 138.0.3351.48",
+            "options.AllowSingleSignOnUsingOSPrimaryAccount 0",
+            "options.QueryInterface(EnvironmentOptions2) refused",
+            "Environment.CreateCoreWebView2Controller window",
+            *SETTINGS,
+            "Controller.put_AllowExternalDrop 0",
+            "Controller.put_Bounds 0 0 1200 800",
+            "Controller.put_IsVisible 1",
+            "WebView.Navigate http://ravelin.localhost/index.html",
+        ]
+        self.assertEqual([c for c in calls if not c.startswith("Controller.MoveFocus")][:len(expected)], expected)
+        self.assertTrue(self.local.is_dir())
+
+        # The web view follows the window's size.
+        outer_width = state["outer"][2] - state["outer"][0]
+        outer_height = state["outer"][3] - state["outer"][1]
+        self.probe("resize", TITLE, str(outer_width + 100), str(outer_height + 50))
+        self.wait_for_call("Controller.put_Bounds 0 0 1300 850")
+
+        self.probe("close", TITLE)
+        status, err = self.finish(program)
+        self.assertEqual(status, 0, err)
+        self.assertIn("Controller.Close", self.calls())
+
+    def test_a_runtime_that_cannot_start_ends_the_start_without_a_dialog(self):
+        program = self.start(RAVELIN_WEBVIEW2_FAIL="environment")
+        status, err = self.finish(program)
+        self.assertEqual(status, 101, err)
+        self.assertIn("Failed to setup app: cannot create the web view environment: ", err)
+        self.assertNotIn("Could not find", err)
+
+
+class Geometry(WineTest):
+    def test_closing_writes_the_file_and_the_next_run_restores_the_window(self):
+        program = self.start()
+        first = self.window()
+        centre = first["outer"][:2]
+        frame_left, frame_top, frame_right, frame_bottom = first["frame"]
+        self.probe("move", TITLE, "100", "60")
+        self.probe("resize", TITLE, str(1000 + frame_right - frame_left), str(700 + frame_bottom - frame_top))
+        time.sleep(0.5)
+        self.probe("close", TITLE)
+        status, err = self.finish(program)
+        self.assertEqual(status, 0, err)
+
+        state_file = self.roaming / ".window-state.json"
+        self.assertEqual(state_file.read_text(), geometry_file(1000, 700, 100, 60, *centre))
+        self.assertEqual([p.name for p in self.roaming.iterdir()], [".window-state.json"], "a temporary file was left")
+
+        program = self.start()
+        second = self.window()
+        self.assertEqual(client_size(second), (1000, 700))
+        self.assertEqual(second["outer"][:2], [100, 60])
+        self.probe("close", TITLE)
+        status, err = self.finish(program)
+        self.assertEqual(status, 0, err)
+
+
+class SingleInstance(WineTest):
+    def test_a_second_launch_exits_0_and_brings_the_minimized_window_back(self):
+        program = self.start()
+        self.window()
+        self.wait_for_call("WebView.Navigate")
+        self.probe("minimize", TITLE)
+        self.assertTrue(self.window()["minimized"])
+
+        second = self.start("--second", "a|b")
+        status, err = self.finish(second)
+        self.assertEqual(status, 0, err)
+        state = self.window()
+        self.assertFalse(state["minimized"])
+        self.assertTrue(state["foreground"])
+        self.assertEqual(sum(c.startswith("CreateCoreWebView2EnvironmentWithOptions") for c in self.calls()), 1,
+                         "the later launch started a web view")
+        self.assertIsNone(program.poll())
+
+        self.probe("close", TITLE)
+        self.assertEqual(self.finish(program)[0], 0)
+
+    def test_a_later_launch_whose_argument_is_not_utf16_still_hands_off(self):
+        program = self.start()
+        self.window()
+        self.wait_for_call("WebView.Navigate")
+        self.probe("minimize", TITLE)
+        self.assertEqual(self.probe("launch", windows_path(self.folder / "ravelin.exe"), limit=70).strip(), "0")
+        self.assertFalse(self.window()["minimized"])
+        self.probe("close", TITLE)
+        self.assertEqual(self.finish(program)[0], 0)
+
+    def test_a_launch_against_a_hung_instance_ends_with_0_within_the_bound(self):
+        self.start_probe("hung-instance", IDENTIFIER)
+        began = time.monotonic()
+        status, err = self.finish(self.start(), limit=30)
+        elapsed = time.monotonic() - began
+        self.assertEqual(status, 0, err)
+        # Five seconds of waiting for the hung instance, and Wine's start-up around it.
+        self.assertLess(elapsed, 15)
+        self.assertEqual(self.calls().count("WebView.Navigate http://ravelin.localhost/index.html"), 0)
+
+    def test_a_lock_held_without_a_hand_off_window_leaves_an_independent_instance(self):
+        self.start_probe("hold-lock", f"{IDENTIFIER}-sim")
+        program = self.start()
+        self.assertEqual(client_size(self.window()), (1200, 800))
+        self.probe("close", TITLE)
+        status, err = self.finish(program)
+        self.assertEqual(status, 0, err)
+
+
+class MissingRuntime(WineTest):
+    with_loader = False
+
+    def test_the_data_folder_is_made_then_the_dialog_then_the_start_fails(self):
+        program = self.start()
+        dialog = self.probe_json("dialog", "Error", "30", limit=40)
+        status, err = self.finish(program)
+
+        self.assertIn("\\winsxs\\", dialog["comctl32"].lower(), "the common controls 6 manifest was not used")
+        texts = [c["text"] for c in dialog["controls"]]
+        link = "https://developer.microsoft.com/microsoft-edge/webview2/"
+        content = ("Could not find the WebView2 Runtime.\n\n"
+                   f"Make sure it is installed or download it from <a href=\"{link}\">{link}</a>\n\n"
+                   "You may have it installed on another user account, but it is not available for this one.\n")
+        self.assertIn(content, [t.replace("\r\n", "\n") for t in texts], texts)
+        self.assertIn("OK", texts)
+        self.assertEqual(status, 101, err)
+        self.assertIn(MISSING_RUNTIME_FAILURE, err)
+        self.assertTrue(self.local.is_dir(), "the data folder was not prepared before the dialog")
+        self.assertEqual(self.probe("window", TITLE, "0", check=False), "")
+
+
+if __name__ == "__main__":
+    unittest.main()
