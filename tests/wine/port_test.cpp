@@ -19,7 +19,7 @@ TEST(Win32PortLoop, TasksPostedFromWorkersRunInsideAModalLoop) {
   Win32Port port;
   ASSERT_TRUE(port.init_loop());
   bool ran = false, timed_out = false;
-  const int status = port.run_loop([&] {
+  const auto status = port.run_loop([&] {
     std::thread([&] { port.post([&] { ran = true; }); }).detach();
     // A modal loop (a window drag, a dialog) dispatches window messages and drops the
     // thread's own; a timer message ends this one if the task never comes.

@@ -87,13 +87,13 @@ Status Win32Port::init_loop() {
   return {};
 }
 
-int Win32Port::run_loop(std::function<void()> on_ready) {
+Result<int> Win32Port::run_loop(std::function<void()> on_ready) {
   if (quit_requested_) return exit_status_;
   post(std::move(on_ready));
   MSG message;
   BOOL got;
   while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-    if (got == -1) return fatal_status;  // the loop itself broke
+    if (got == -1) return std::unexpected(last_error("cannot read the window messages"));
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -108,15 +108,6 @@ void Win32Port::quit_loop(int status) {
   exit_status_ = status;
   quit_requested_ = true;
   PostQuitMessage(status);
-}
-
-void Win32Port::run_pending() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) continue;  // the loop has ended already
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
 }
 
 void Win32Port::post(std::function<void()> task) {

@@ -26,9 +26,8 @@ class Win32Port final : public Port {
   const LocalOrigin& local_origin() const override { return origin_; }
 
   Status init_loop() override;
-  int run_loop(std::function<void()> on_ready) override;
+  Result<int> run_loop(std::function<void()> on_ready) override;
   void quit_loop(int status) override;
-  void run_pending() override;
   void post(std::function<void()> task) override;
   bool on_loop_thread() const override;
 
