@@ -5,7 +5,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <future>
 #include <limits>
 #include <utility>
 
