@@ -5,7 +5,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <future>
 #include <limits>
 #include <utility>
 
@@ -93,7 +92,7 @@ Result<int> Win32Port::run_loop(std::function<void()> on_ready) {
   MSG message;
   BOOL got;
   while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-    if (got == -1) return fail(os_error_text("the message loop failed", static_cast<long>(GetLastError())));
+    if (got == -1) return std::unexpected(last_error("cannot read the window messages"));
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
