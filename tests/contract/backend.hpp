@@ -90,9 +90,9 @@ class WindowContract : public PortContract {
   // 320 x 240 logical pixels, at least 200 x 150.
   static WindowSpec definition();
   // Creates the window (hidden) and records what it reports.
-  void create(const WindowSpec& spec = definition());
+  void create(const WindowSpec& window_definition = definition());
   // Creates the window, shows and focuses it, as the shell does, and lets it settle.
-  void open(const WindowSpec& spec = definition());
+  void open(const WindowSpec& window_definition = definition());
   // Moves the window and waits until the move has been reported and has settled.
   void place(Point position);
 

@@ -31,7 +31,7 @@ WindowSpec WindowContract::definition() {
   return s;
 }
 
-void WindowContract::create(const WindowSpec& spec) {
+void WindowContract::create(const WindowSpec& window_definition) {
   const LocalOrigin& origin = port().local_origin();
   WebViewSetup setup{origin.url("index.html"), "com.example.ravelin-contract", {},
                      [](BridgeMessage, BridgeResponder respond) { respond(std::nullopt); },
@@ -39,7 +39,7 @@ void WindowContract::create(const WindowSpec& spec) {
                        respond({200, {{"Access-Control-Allow-Origin", origin.str()}, {"Content-Type", "text/html"}},
                                 "<!doctype html><title>contract</title>"});
                      }};
-  auto created = port().create_window(spec, WindowIcon{}, std::move(setup));
+  auto created = port().create_window(window_definition, WindowIcon{}, std::move(setup));
   ASSERT_TRUE(created) << created.error().message;
   window = *created;
   events.clear();
@@ -49,8 +49,8 @@ void WindowContract::create(const WindowSpec& spec) {
   });
 }
 
-void WindowContract::open(const WindowSpec& spec) {
-  create(spec);
+void WindowContract::open(const WindowSpec& window_definition) {
+  create(window_definition);
   ASSERT_TRUE(window->show());
   ASSERT_TRUE(window->set_focus());
   ASSERT_TRUE(spin_until([&] { return window->is_focused().value_or(false); })) << "the window did not come up";
@@ -100,10 +100,10 @@ TEST_P(WindowContract, ComesUpHiddenAndShowsAsDefinedInPhysicalPixelsWithoutRepo
   const double scale = backend().display().scale;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowSpec spec = definition();
-    spec.decorated = c.decorated;
-    spec.resizable = c.resizable;
-    create(spec);
+    WindowSpec window_definition = definition();
+    window_definition.decorated = c.decorated;
+    window_definition.resizable = c.resizable;
+    create(window_definition);
     EXPECT_FALSE(window->is_visible().value_or(true)) << "created visible";
     backend().settle();
     ASSERT_TRUE(window->show());
