@@ -54,19 +54,12 @@ class ComRef {
   T* p_ = nullptr;
 };
 
-// A COM object implementing `Interface`, whose one method Invoke(Args...) calls a function.
-template <class Interface, const IID& iid, class... Args>
-class ComCallback final : public Interface {
+// IUnknown for an object of ours that implements `Interface` (identified by `iid`): it
+// answers for IUnknown and `Interface`, and deletes itself with its last reference,
+// which its maker holds at first.
+template <class Interface, const IID& iid>
+class ComObject : public Interface {
  public:
-  using Function = std::function<HRESULT(Args...)>;
-
-  // The caller gets the first reference.
-  static ComRef<Interface> make(Function f) {
-    ComRef<Interface> r;
-    *r.put() = new ComCallback(std::move(f));
-    return r;
-  }
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid)) {
@@ -83,12 +76,32 @@ class ComCallback final : public Interface {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  virtual ~ComObject() = default;
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+// A COM object implementing `Interface`, whose one method Invoke(Args...) calls a function.
+template <class Interface, const IID& iid, class... Args>
+class ComCallback final : public ComObject<Interface, iid> {
+ public:
+  using Function = std::function<HRESULT(Args...)>;
+
+  // The caller gets the first reference.
+  static ComRef<Interface> make(Function f) {
+    ComRef<Interface> r;
+    *r.put() = new ComCallback(std::move(f));
+    return r;
+  }
+
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return f_(args...); }
 
  private:
   explicit ComCallback(Function f) : f_(std::move(f)) {}
   Function f_;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace ravelin

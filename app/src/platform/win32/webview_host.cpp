@@ -23,27 +23,10 @@ LPWSTR task_memory_copy(const std::wstring& text) {
 
 // The options the runtime reads when the environment is created. Each getter hands
 // back a fresh copy that the runtime frees; an unset value is a null string.
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions, IID_EnvironmentOptions> {
  public:
   EnvironmentOptions(std::wstring arguments, std::wstring language)
       : arguments_(std::move(arguments)), language_(std::move(language)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_EnvironmentOptions)) {
-      AddRef();
-      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return get(arguments_, value); }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override { return put(arguments_, value); }
@@ -75,7 +58,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
   std::wstring arguments_, language_;
   std::wstring version_ = target_compatible_browser_version;
   BOOL single_sign_on_ = FALSE;
-  std::atomic<ULONG> references_{1};
 };
 
 // Runs the thread's messages until `done` holds: the runtime completes its calls
