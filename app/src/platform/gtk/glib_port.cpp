@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include <gio/gio.h>
+#include <glib.h>
 #include <sys/random.h>
 
 namespace ravelin {
@@ -57,16 +57,6 @@ std::optional<std::filesystem::path> GlibPort::known_folder(KnownFolder folder) 
   for (const auto& source : folder_sources)
     if (source.folder == folder) return std::filesystem::path(source.path());
   return std::nullopt;
-}
-
-// GIO's handler lookup and launch are thread-safe and touch no GTK state, so they run on
-// the calling thread: a slow lookup holds up a pool worker, never the window.
-Status GlibPort::open_with_system(const std::string& uri) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
-  auto failure = fail(std::string(error->message) + " (os error " + std::to_string(error->code) + ")");
-  g_error_free(error);
-  return failure;
 }
 
 Status GlibPort::random_bytes(std::span<std::uint8_t> out) {

@@ -1,6 +1,6 @@
 #pragma once
 // The half of the Linux port that needs only GLib: the loop's tasks on GLib's default main
-// context, the user's folders, the system's handler (GIO) and random bytes. A later launch
+// context, the user's folders and random bytes. A later launch
 // that hands off to the running instance needs nothing else, so the program carries this
 // half itself and opens the toolkit's half (GtkPort, in the backend module) only when it
 // starts the loop.
@@ -22,7 +22,6 @@ class GlibPort : public Port {
   bool on_loop_thread() const override;
 
   std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override;
-  Status open_with_system(const std::string& uri) override;
   Status random_bytes(std::span<std::uint8_t> out) override;
 
  protected:

@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_port.hpp"
 
+#include <string>
 #include <utility>
 
 #include <gtk/gtk.h>
@@ -64,6 +65,16 @@ Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& definit
 }
 
 Result<std::vector<Display>> GtkPort::displays() const { return gdk_displays(); }
+
+// GIO's handler lookup and launch are thread-safe and touch no GTK state, so they run on
+// the calling thread: a slow lookup holds up a pool worker, never the window.
+Status GtkPort::open_with_system(const std::string& uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
+  auto failure = fail(std::string(error->message) + " (os error " + std::to_string(error->code) + ")");
+  g_error_free(error);
+  return failure;
+}
 
 void GtkPort::cleanup_before_exit() {
   // Normally the last window is gone by now; one still open is closed with its web view.

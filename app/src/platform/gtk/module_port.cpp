@@ -68,6 +68,12 @@ Result<std::vector<Display>> ModulePort::displays() const {
   return toolkit_->displays();
 }
 
+// Set before the loop runs its first task, so before any page can ask for it.
+Status ModulePort::open_with_system(const std::string& uri) {
+  if (!toolkit_) return fail("cannot open " + uri + ": the toolkit has not started");
+  return toolkit_->open_with_system(uri);
+}
+
 void ModulePort::cleanup_before_exit() {
   if (toolkit_) toolkit_->cleanup_before_exit();
 }
