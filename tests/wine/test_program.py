@@ -311,14 +311,16 @@ class Traffic(WineTest):
         self.raise_event("message-object", LOCAL_PAGE, json.dumps({"id": 99, "text": self.request("app:name")}))
         listen = self.send(LOCAL_PAGE, self.request("event:listen", {"event": "ping"}))
         emit = self.send(LOCAL_PAGE, self.request("event:emit", {"event": "ping", "payload": 7}))
+        flood = [self.send(LOCAL_PAGE, self.request("app:identifier")) for _ in range(300)]
         last = self.send(LOCAL_PAGE, self.request("app:version"))
 
-        answers = self.answers(5)
-        self.assertEqual([a["id"] for a in answers], [local, remote, listen, emit, last],
-                         "only the requests with this run's key, in an envelope, are answered")
+        answers = self.answers(5 + len(flood))
+        self.assertEqual([a["id"] for a in answers], [local, remote, listen, emit, *flood, last],
+                         "only the requests with this run's key, in an envelope, are answered, in order")
         self.assertEqual(answers[0], {"id": local, "ok": True, "value": '"Ravelin"'})
         self.assertEqual(answers[1], {"id": remote, "ok": False, "error": "Command app:name not allowed by ACL"})
-        self.assertEqual(answers[4], {"id": last, "ok": True, "value": '"1.1.0"'})
+        self.assertEqual(answers[4], {"id": flood[0], "ok": True, "value": f'"{IDENTIFIER}"'})
+        self.assertEqual(answers[-1], {"id": last, "ok": True, "value": '"1.1.0"'})
         self.assertEqual([json.loads(r) for r in self.records("WebView.ExecuteScript ")],
                          ['window.ravelin && window.ravelin.__event("ping", 7);'])
         err = self.end()
