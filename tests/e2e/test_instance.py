@@ -81,6 +81,18 @@ class SingleInstanceTest(unittest.TestCase):
                              "the later launch started a page of its own")
             self.assertFalse(session.state_file.exists(), "the later launch wrote the geometry file")
 
+    def test_menu_launch_forwards_its_startup_id_to_the_window(self):
+        """A launch from the desktop's menu carries a startup-notification id; the running
+        instance applies it to its window as it brings it back."""
+        with Session() as session:
+            _, first, window = self.start_first(session)
+            token = f"ravelin-e2e-menu-{os.getpid()}_TIME{int(time.time()) & 0x7fffffff}"
+            session.env["DESKTOP_STARTUP_ID"] = token
+            self.assert_later_launch_brings_back(session, first, window)
+            wait_until("startup id applied",
+                       lambda: f'"{token}"' in session.x(["xprop", "-id", window, "_NET_STARTUP_ID"]).stdout,
+                       3, lambda: session.x(["xprop", "-id", window, "_NET_STARTUP_ID"]).stdout)
+
     def test_later_launch_loads_no_toolkit(self):
         """A later launch hands off before the program opens its toolkit module, so GTK
         and WebKit are never loaded (the dynamic loader lists what it loads)."""

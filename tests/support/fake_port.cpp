@@ -203,6 +203,8 @@ Status FakeWindow::show() {
   });
 }
 
+void FakeWindow::take_activation_token(std::string token) { log.push_back("take_activation_token " + token); }
+
 Status FakeWindow::set_focus() {
   return command("set_focus", "set_focus", [&] { focused = true; });
 }

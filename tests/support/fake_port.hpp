@@ -77,6 +77,7 @@ class FakeWindow : public Window {
   Status set_fullscreen(bool on) override;
   Status show() override;
   Status set_focus() override;
+  void take_activation_token(std::string token) override;
 
   void evaluate_script(std::string script) override;
   void add_listener(Listener listener) override;

@@ -14,9 +14,11 @@ InstancePlugin::InstancePlugin(SecondLaunch on_second_launch, std::unique_ptr<In
     : on_second_launch_(std::move(on_second_launch)), channel_(std::move(channel)) {}
 
 Result<SetupOutcome> InstancePlugin::setup(App& app) {
-  const std::string payload = encode_handoff_payload(current_directory(), app.args());
+  const std::string payload = encode_handoff_payload(current_directory(), app.args(), activation_token_from_environment());
   auto receive = [this, &app](std::string_view received) {
     auto handoff = decode_handoff_payload(received);
+    if (auto window = app.window(main_window_label); window && !handoff.activation_token.empty())
+      window->take_activation_token(std::move(handoff.activation_token));
     on_second_launch_(app, std::move(handoff.args), std::move(handoff.cwd));
   };
   switch (channel_->acquire(app.config().identifier, payload, std::move(receive))) {

@@ -54,6 +54,11 @@ class Window {
   virtual Status set_fullscreen(bool on) = 0;
   virtual Status show() = 0;
   virtual Status set_focus() = 0;
+  // Applies the desktop's permission to take the focus that a later launch forwarded (an
+  // X11 startup-notification id or a Wayland activation token): the window's next
+  // set_focus may use it, and the desktop learns that the launch has been answered. A
+  // system without such tokens ignores it.
+  virtual void take_activation_token(std::string token) = 0;
 
   // Runs a script in the window's current top-level document.
   virtual void evaluate_script(std::string script) = 0;

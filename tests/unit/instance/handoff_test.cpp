@@ -33,6 +33,33 @@ TEST(HandoffPayload, Encodes) {
   }
 }
 
+// The token rides after the zero: the payload's own bytes stay what every version reads.
+TEST(HandoffPayload, CarriesAValidActivationTokenAfterThePayload) {
+  struct Case {
+    const char* name;
+    std::string token;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"X11 startup id", "openbox-1234-host-ravelin-0_TIME5678", true},
+      {"Wayland token with spaces", "a b c", true},
+      {"longest", std::string(largest_activation_token, 't'), true},
+      {"none", "", false},
+      {"too long", std::string(largest_activation_token + 1, 't'), false},
+      {"control character", "tok\nen", false},
+      {"not ASCII", "tok\xC3\xABn", false},
+  };
+  const std::vector<std::string> args{"app", "--flag"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string payload = encode_handoff_payload("/w", args, c.token);
+    EXPECT_EQ(payload, "/w|app|--flag\0"s + (c.carried ? c.token : ""));
+    EXPECT_EQ(decode_handoff_payload(payload), (InstanceHandoff{"/w", args, c.carried ? c.token : ""}));
+    // What arrives after the zero is checked again: a sender may be of any kind.
+    EXPECT_EQ(decode_handoff_payload("/w|app\0"s + c.token).activation_token, c.carried ? c.token : "");
+  }
+}
+
 TEST(HandoffPayload, Decodes) {
   struct Case {
     const char* name;

@@ -96,6 +96,23 @@ TEST(InstancePlugin, HandOffBringsMainToTheFrontUntilTheWindowIsGone) {
   EXPECT_FALSE(script->answering);
 }
 
+TEST(InstancePlugin, ALaunchsActivationTokenTravelsToTheWindowBeforeItIsBroughtBack) {
+  setenv("DESKTOP_STARTUP_ID", "menu-launch_TIME42", 1);
+  FakePort port;
+  auto script = std::make_shared<ChannelScript>();
+  port.after_ready = [&script](FakePort& p) {
+    auto main = p.window("main");
+    main->log.clear();
+    main->focused = false;
+    script->receiver(script->payload);  // this launch's own message, as a running instance gets it
+    EXPECT_EQ(main->log, (std::vector<std::string>{"take_activation_token menu-launch_TIME42", "set_focus"}));
+    main->request_close();
+  };
+  EXPECT_EQ(run_app(port, script), 0);
+  unsetenv("DESKTOP_STARTUP_ID");
+  EXPECT_EQ(decode_handoff_payload(script->payload).args, (std::vector<std::string>{"ravelin", "--flag"}));
+}
+
 TEST(InstancePlugin, HandOffBeforeMainExistsDoesNothing) {
   FakePort port;
   port.after_ready = [](FakePort& p) { p.window("main")->request_close(); };

@@ -330,6 +330,12 @@ Status GtkWindowImpl::set_focus() {
   return command([&] { gtk_window_present_with_time(GTK_WINDOW(window_), focus_timestamp(window_)); });
 }
 
+// On X11 GTK applies the id to a mapped window at once: it takes the launch's time as the
+// user's last action and ends the launch's startup notification (the busy pointer).
+void GtkWindowImpl::take_activation_token(std::string token) {
+  ignore_failure(command([&] { gtk_window_set_startup_id(GTK_WINDOW(window_), token.c_str()); }));
+}
+
 void GtkWindowImpl::evaluate_script(std::string script) {
   if (window_) web_view_->evaluate_script(script);
 }

@@ -55,6 +55,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Status set_fullscreen(bool on) override;
   Status show() override;
   Status set_focus() override;
+  void take_activation_token(std::string token) override;
 
   void evaluate_script(std::string script) override;
   void add_listener(Listener listener) override;

@@ -421,6 +421,9 @@ Status Win32Window::set_focus() {
   return command_done(SetForegroundWindow(window_), "bring to the front");
 }
 
+// Windows gives a launch no such token: set_focus's Alt-key press stands in for it.
+void Win32Window::take_activation_token(std::string) {}
+
 void Win32Window::evaluate_script(std::string script) {
   if (web_view_) web_view_->evaluate_script(script);
 }

@@ -53,6 +53,7 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   Status set_fullscreen(bool on) override;
   Status show() override;
   Status set_focus() override;
+  void take_activation_token(std::string token) override;
 
   void evaluate_script(std::string script) override;
   void add_listener(Listener listener) override;
