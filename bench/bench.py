@@ -15,7 +15,7 @@ and writes it as CSV.
              that only exits (bench/exit_only.c);
   memory     RSS and PSS (/proc/<pid>/smaps_rollup) of the UI process and every process
              below it, 1 s after the launcher and 1 s after the service's page;
-  size       the stripped program against the stripped baseline;
+  size       the stripped program, and with its toolkit module, against the stripped baseline;
   origin     requests per second of the private origin's whole request-to-response path
              against a bare Brotli decompression of the same body (bench/origin_bench.cpp).
 
@@ -166,6 +166,9 @@ def main():
     rows.append(("hand-off: later launch ms", *(statistics.median(times[n]) * 1000 for n in times)))
 
     rows.append(("size: stripped program KiB", stripped_size(program), stripped_size(baseline)))
+    module = program.with_name("ravelin-gtk.so")
+    rows.append(("size: stripped program and module KiB", stripped_size(program) + stripped_size(module),
+                 stripped_size(baseline)))
 
     rates = origin_rates(build / "bench" / "origin_bench")
     for asset in ("index_html", "wordmark_png"):
