@@ -1,5 +1,6 @@
 // The hand-off message as the running instance receives it: the socket's framing, then
-// the payload. Neither crashes on any bytes, and what comes out is valid UTF-8.
+// the payload. Neither crashes on any bytes, what comes out is valid UTF-8, and an
+// activation token is printable ASCII of bounded length.
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,5 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ravelin::is_valid_utf8(handoff.cwd)) std::abort();
   for (const auto& arg : handoff.args)
     if (!ravelin::is_valid_utf8(arg)) std::abort();
+  if (handoff.activation_token.size() > ravelin::largest_activation_token) std::abort();
+  for (const char c : handoff.activation_token)
+    if (c < 0x20 || c > 0x7e) std::abort();
   return 0;
 }
