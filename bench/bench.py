@@ -7,6 +7,10 @@ and writes it as CSV.
              to the service's page shown (its /loaded beacon): the program against a bare
              GTK + WebKitGTK window (bench/baseline_webkit.c) loading the same page with
              the same rendering policy;
+  timeline   the program's own start-up stages (RAVELIN_TIMELINE), from process start:
+             main entered (the program's libraries loaded), the toolkit module loaded,
+             the toolkit started, the window shown, the web process's first request for
+             the page, the launcher loaded, then the service's first probe;
   hand-off   wall time of a later launch against a running instance, against a process
              that only exits (bench/exit_only.c);
   memory     RSS and PSS (/proc/<pid>/smaps_rollup) of the UI process and every process
@@ -35,6 +39,9 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 harness = None  # imported once the build's settings are in the environment
 
 KINDS = {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}  # comm is cut at 15
+# The program's timeline marks, in the order they are reached.
+STAGES = ("main", "toolkit libraries loaded", "toolkit started", "window shown", "first page request",
+          "first page loaded")
 
 
 def memory(pid, when):
@@ -66,7 +73,9 @@ def start_up(argv):
                              ((), "service page")):
         with harness.Session() as session:
             service = session.start_service(*listeners)
-            started = time.time()
+            timeline = session.dir / "timeline"
+            session.env["RAVELIN_TIMELINE"] = str(timeline)
+            started, spawned = time.time(), time.monotonic_ns()
             process = session.start([str(a) for a in argv], stdout=session.dir / "measured.out")
             if stage == "launcher":
                 probe = service.wait_for("first probe", lambda r: r["path"] == "/today", 30)
@@ -76,6 +85,11 @@ def start_up(argv):
                 figures["start-up: service page shown s"] = shown["time"] - started
             time.sleep(1)
             figures.update(memory(process.pid, stage))
+            if stage == "launcher" and timeline.exists():  # the baseline marks nothing
+                marks = dict(line.split("\t") for line in timeline.read_text().splitlines())
+                for number, name in enumerate(STAGES, 1):
+                    figures[f"timeline {number}: {name} ms"] = (int(marks[name]) - spawned) / 1e6
+                figures[f"timeline {len(STAGES) + 1}: first probe ms"] = (probe["time"] - started) * 1000
     return figures
 
 
@@ -142,8 +156,9 @@ def main():
             runs[name].append(start_up(argv))
             print(f"start-up run {run + 1} {name}: " + ", ".join(
                 f"{k} {v:.2f}" for k, v in runs[name][-1].items() if k.endswith(" s")), file=sys.stderr)
+    order = ("start-up", "timeline", "memory")
     keys = sorted({k for figures in runs["program"] + runs["baseline"] for k in figures},
-                  key=lambda k: (not k.startswith("start-up"), k))
+                  key=lambda k: ([k.startswith(o) for o in order].index(True), k))
     for key in keys:
         rows.append((key, *(statistics.median(f.get(key, 0) for f in runs[n]) for n in runs)))
 

@@ -1,6 +1,7 @@
 """One instance per session: a later launch hands off to the running one and ends."""
 
 import os
+import re
 import resource
 import socket
 import struct
@@ -8,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PRIMARY, TITLE, Session, wait_until
+from harness import PRIMARY, PROGRAM, TITLE, Session, wait_until
 
 # How long a later launch may take to hand off and end.
 HANDOFF_BOUND = 5
@@ -79,6 +80,18 @@ class SingleInstanceTest(unittest.TestCase):
             self.assertEqual(service.summary(), requests_before,
                              "the later launch started a page of its own")
             self.assertFalse(session.state_file.exists(), "the later launch wrote the geometry file")
+
+    def test_later_launch_loads_no_toolkit(self):
+        """A later launch hands off before the program opens its toolkit module, so GTK
+        and WebKit are never loaded (the dynamic loader lists what it loads)."""
+        with Session() as session:
+            self.start_first(session)
+            later = subprocess.run([str(PROGRAM)], env={**session.env, "LD_DEBUG": "files"}, cwd=session.home,
+                                   capture_output=True, text=True, timeout=HANDOFF_BOUND)
+            self.assertEqual(later.returncode, 0, later.stderr[-3000:])
+            loaded = re.findall(r"file=(\S+)", later.stderr)
+            self.assertIn("libglib-2.0.so.0", loaded, "the loader's list is not being read")
+            self.assertEqual([f for f in loaded if re.search(r"gtk|gdk|webkit|javascriptcore", f)], [])
 
     def test_many_later_launches_at_once_all_hand_off(self):
         with Session() as session:

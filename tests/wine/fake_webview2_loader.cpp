@@ -4,13 +4,31 @@
 // runtime does, and writes every call the program makes, one per line, to the file
 // named by RAVELIN_WEBVIEW2_LOG. RAVELIN_WEBVIEW2_FAIL=environment or =controller makes
 // that creation fail with E_FAIL.
-
+//
+// A test drives it as the runtime's pages would through the file named by
+// RAVELIN_WEBVIEW2_DRIVE, once the web view has navigated: each line appended to it is
+// one event, raised on the web view's thread in order, and what the program answers is
+// logged:
+//   resource URI                 a request for URI; logs "WebResourceResponse {json}"
+//                                with the status, reason, headers, body (hex) and
+//                                whether the answer came on the web view's thread
+//   message SOURCE TEXT          the string TEXT posted by a page at SOURCE; the
+//                                program's answers log "WebView.PostWebMessageAsJson"
+//   message-object SOURCE JSON   a message that is not a string
+//   new-window URI               a request for a new window; logs "NewWindowRequested
+//                                URI handled=<0|1>" (a window supplied logs an
+//                                unexpected call)
 #include <windows.h>
+
+#include <shlwapi.h>
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/utf16.hpp"
 #include "platform/win32/webview2.hpp"
@@ -41,7 +59,28 @@ void record(const std::string& line) {
 
 bool failing(const char* what) { return variable("RAVELIN_WEBVIEW2_FAIL") == what; }
 
-// Runs `f` later from the calling thread's message loop.
+// One line of the log for a text that may span lines.
+std::string quoted(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+LPWSTR task_memory_copy(const std::string& text) {
+  const std::u16string wide = ravelin::utf8_to_utf16(text);
+  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(wchar_t)));
+  CopyMemory(copy, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  return copy;
+}
+
+// The thread the web view lives on: the one that created its environment.
+std::atomic<DWORD> web_view_thread{0};
+bool on_web_view_thread() { return GetCurrentThreadId() == web_view_thread; }
+
+void drive();
+
+// Runs `f` later from the web view thread's message loop; the drive file is read there
+// too, on a timer.
+constexpr UINT_PTR drive_timer = 1;
+
 LRESULT CALLBACK run_later(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_APP) {
     auto* f = reinterpret_cast<std::function<void()>*>(lparam);
@@ -49,10 +88,14 @@ LRESULT CALLBACK run_later(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     delete f;
     return 0;
   }
+  if (message == WM_TIMER && wparam == drive_timer) {
+    drive();
+    return 0;
+  }
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-void later(std::function<void()> f) {
+HWND later_window() {
   static HWND window = [] {
     WNDCLASSW c{};
     c.lpfnWndProc = run_later;
@@ -60,7 +103,11 @@ void later(std::function<void()> f) {
     RegisterClassW(&c);
     return CreateWindowExW(0, c.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   }();
-  PostMessageW(window, WM_APP, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(f))));
+  return window;
+}
+
+void later(std::function<void()> f) {
+  PostMessageW(later_window(), WM_APP, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(f))));
 }
 
 // IUnknown for an object answering the given interface identifiers.
@@ -138,6 +185,164 @@ class Settings final : public Object<ICoreWebView2Settings9, IID_Settings, IID_S
   BOOL_PROPERTY(Settings, IsNonClientRegionSupportEnabled)
 };
 
+class Response final : public Object<ICoreWebView2WebResourceResponse, IID_WebResourceResponse> {
+ public:
+  Response(IStream* content, int status, std::string reason, std::string headers)
+      : content_(content), status_(status), reason_(std::move(reason)), headers_(std::move(headers)) {
+    if (content_) content_->AddRef();
+  }
+  ~Response() override {
+    if (content_) content_->Release();
+  }
+  // What the runtime would send the page, the body read from the stream as it would.
+  nlohmann::json describe() const {
+    std::string body;
+    char buffer[4096];
+    ULONG read = 0;
+    while (content_ && SUCCEEDED(content_->Read(buffer, sizeof buffer, &read)) && read) body.append(buffer, read);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : body) (hex += digits[c >> 4]) += digits[c & 15];
+    return {{"status", status_}, {"reason", reason_}, {"headers", headers_}, {"body", hex}};
+  }
+
+ private:
+  IStream* content_;
+  int status_;
+  std::string reason_, headers_;
+};
+
+class ResourceRequest final : public Object<ICoreWebView2WebResourceRequest, IID_WebResourceRequest> {
+ public:
+  explicit ResourceRequest(std::string uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = task_memory_copy(uri_);
+    return S_OK;
+  }
+
+ private:
+  std::string uri_;
+};
+
+class Deferral final : public Object<ICoreWebView2Deferral, IID_Deferral> {
+ public:
+  explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    if (!done_) {
+      record("Deferral.Complete called twice");
+      return E_UNEXPECTED;
+    }
+    std::exchange(done_, nullptr)();
+    return S_OK;
+  }
+
+ private:
+  std::function<void()> done_;
+};
+
+class ResourceArgs final
+    : public Object<ICoreWebView2WebResourceRequestedEventArgs, IID_WebResourceRequestedEventArgs> {
+ public:
+  explicit ResourceArgs(std::string uri) : uri_(std::move(uri)) {}
+  ~ResourceArgs() override {
+    if (response_) response_->Release();
+  }
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+    *request = new ResourceRequest(uri_);
+    return S_OK;
+  }
+  UNUSED_SLOT(4)
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
+    if (response) response->AddRef();
+    if (response_) response_->Release();
+    response_ = static_cast<Response*>(response);  // the environment's own
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    deferred_ = true;
+    AddRef();
+    *deferral = new Deferral([this] {
+      report();
+      Release();
+    });
+    return S_OK;
+  }
+  bool deferred() const { return deferred_; }
+  // The answer, once the program has given it.
+  void report() {
+    nlohmann::json answer = response_ ? response_->describe() : nlohmann::json::object();
+    answer["uri"] = uri_;
+    answer["on_web_view_thread"] = on_web_view_thread();
+    record("WebResourceResponse " + answer.dump());
+  }
+
+ private:
+  std::string uri_;
+  Response* response_ = nullptr;
+  bool deferred_ = false;
+};
+
+class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs, IID_WebMessageReceivedEventArgs> {
+ public:
+  MessageArgs(std::string source, std::string message, bool is_string)
+      : source_(std::move(source)), message_(std::move(message)), is_string_(is_string) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+    *source = task_memory_copy(source_);
+    return S_OK;
+  }
+  UNUSED_SLOT(4)
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override {
+    *message = is_string_ ? task_memory_copy(message_) : nullptr;
+    return is_string_ ? S_OK : E_INVALIDARG;
+  }
+
+ private:
+  std::string source_, message_;
+  bool is_string_;
+};
+
+class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs, IID_NewWindowRequestedEventArgs> {
+ public:
+  UNUSED_SLOT(3)
+  UNUSED_SLOT(4)
+  UNUSED_SLOT(5)
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  BOOL handled() const { return handled_; }
+
+ private:
+  BOOL handled_ = FALSE;
+};
+
+// Keeps one handler of an event, as the runtime would.
+template <class Handler>
+class Registration {
+ public:
+  ~Registration() { reset(nullptr); }
+  HRESULT add(const char* event, Handler* handler, EventRegistrationToken* token) {
+    record(std::string("WebView.add_") + event);
+    reset(handler);
+    token->value = 1;
+    return S_OK;
+  }
+  Handler* get() const { return handler_; }
+
+ private:
+  void reset(Handler* handler) {
+    if (handler) handler->AddRef();
+    if (handler_) handler_->Release();
+    handler_ = handler;
+  }
+  Handler* handler_ = nullptr;
+};
+
+// Whether the address falls under a filter: an exact address, or a prefix ending in "*".
+bool under_filter(const std::string& filter, const std::string& uri) {
+  return filter.ends_with('*') ? uri.starts_with(filter.substr(0, filter.size() - 1)) : uri == filter;
+}
+
 class WebView final : public Object<ICoreWebView2, IID_WebView> {
  public:
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
@@ -149,15 +354,179 @@ class WebView final : public Object<ICoreWebView2, IID_WebView> {
     *uri = nullptr;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-    record("WebView.Navigate " + utf8(uri));
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  UNUSED_SLOT(6)
+  UNUSED_SLOT(7)
+  UNUSED_SLOT(8)
+  UNUSED_SLOT(9)
+  UNUSED_SLOT(10)
+  UNUSED_SLOT(11)
+  UNUSED_SLOT(12)
+  UNUSED_SLOT(13)
+  UNUSED_SLOT(14)
+  UNUSED_SLOT(15)
+  UNUSED_SLOT(16)
+  UNUSED_SLOT(17)
+  UNUSED_SLOT(18)
+  UNUSED_SLOT(19)
+  UNUSED_SLOT(20)
+  UNUSED_SLOT(21)
+  UNUSED_SLOT(22)
+  UNUSED_SLOT(23)
+  UNUSED_SLOT(24)
+  UNUSED_SLOT(25)
+  UNUSED_SLOT(26)
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    record("WebView.AddScriptToExecuteOnDocumentCreated " + quoted(utf8(script)));
+    handler->AddRef();
+    later([handler] {
+      handler->Invoke(S_OK, L"script");
+      handler->Release();
+    });
+    return S_OK;
+  }
+  UNUSED_SLOT(28)
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+    record("WebView.ExecuteScript " + quoted(utf8(script)));
+    if (handler) {
+      handler->AddRef();
+      later([handler] {
+        handler->Invoke(S_OK, L"null");
+        handler->Release();
+      });
+    }
+    return S_OK;
+  }
+  UNUSED_SLOT(30)
+  UNUSED_SLOT(31)
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    record(std::string("WebView.PostWebMessageAsJson ") + (on_web_view_thread() ? "" : "(off the web view's thread) ") +
+           utf8(json));
+    return S_OK;
+  }
+  UNUSED_SLOT(33)
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return messages_.add("WebMessageReceived", handler, token);
+  }
+  UNUSED_SLOT(35)
+  UNUSED_SLOT(36)
+  UNUSED_SLOT(37)
+  UNUSED_SLOT(38)
+  UNUSED_SLOT(39)
+  UNUSED_SLOT(40)
+  UNUSED_SLOT(41)
+  UNUSED_SLOT(42)
+  UNUSED_SLOT(43)
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return new_windows_.add("NewWindowRequested", handler, token);
+  }
+  UNUSED_SLOT(45)
+  UNUSED_SLOT(46)
+  UNUSED_SLOT(47)
+  UNUSED_SLOT(48)
+  UNUSED_SLOT(49)
+  UNUSED_SLOT(50)
+  UNUSED_SLOT(51)
+  UNUSED_SLOT(52)
+  UNUSED_SLOT(53)
+  UNUSED_SLOT(54)
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+    return resources_.add("WebResourceRequested", handler, token);
+  }
+  UNUSED_SLOT(56)
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) override {
+    record("WebView.AddWebResourceRequestedFilter " + utf8(uri) + " " + std::to_string(context));
+    filters_.push_back(utf8(uri));
     return S_OK;
   }
   ~WebView() override { settings_->Release(); }
 
+  // One line of the drive file.
+  void raise(const std::string& line) {
+    const auto space = line.find(' ');
+    const std::string verb = line.substr(0, space), rest = space == std::string::npos ? "" : line.substr(space + 1);
+    const auto second = rest.find(' ');
+    const std::string first = rest.substr(0, second), tail = second == std::string::npos ? "" : rest.substr(second + 1);
+    if (verb == "resource") return request(rest);
+    if (verb == "message" || verb == "message-object") return post(first, tail, verb == "message");
+    if (verb == "new-window") return open_window(rest);
+    record("the drive file has an unknown line: " + line);
+  }
+
  private:
+  void request(const std::string& uri) {
+    bool filtered = false;
+    for (const auto& filter : filters_) filtered = filtered || under_filter(filter, uri);
+    if (!filtered || !resources_.get()) {
+      record("WebResourceRequested " + uri + " went to the network");
+      return;
+    }
+    auto* args = new ResourceArgs(uri);
+    resources_.get()->Invoke(this, args);
+    if (!args->deferred()) args->report();
+    args->Release();
+  }
+  void post(const std::string& source, const std::string& message, bool is_string) {
+    if (!messages_.get()) return record("WebMessageReceived with no handler");
+    auto* args = new MessageArgs(source, message, is_string);
+    messages_.get()->Invoke(this, args);
+    args->Release();
+  }
+  void open_window(const std::string& uri) {
+    if (!new_windows_.get()) return record("NewWindowRequested " + uri + " with no handler: a window opened");
+    auto* args = new NewWindowArgs;
+    new_windows_.get()->Invoke(this, args);
+    record("NewWindowRequested " + uri + " handled=" + std::to_string(args->handled()));
+    args->Release();
+  }
+
   Settings* settings_ = new Settings;
+  Registration<ICoreWebView2WebMessageReceivedEventHandler> messages_;
+  Registration<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
+  Registration<ICoreWebView2WebResourceRequestedEventHandler> resources_;
+  std::vector<std::string> filters_;
 };
+
+// The web view the drive file's events go to, and how much of the file has been read.
+WebView* driven = nullptr;
+LONGLONG drive_read = 0;
+std::string drive_partial;
+
+HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) {
+  record("WebView.Navigate " + utf8(uri));
+  if (!driven && !variable("RAVELIN_WEBVIEW2_DRIVE").empty()) {
+    AddRef();
+    driven = this;
+    SetTimer(later_window(), drive_timer, 50, nullptr);
+  }
+  return S_OK;
+}
+
+void drive() {
+  static const std::string path = variable("RAVELIN_WEBVIEW2_DRIVE");
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER at{};
+  at.QuadPart = drive_read;
+  SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) {
+    drive_partial.append(buffer, got);
+    drive_read += got;
+  }
+  CloseHandle(file);
+  for (auto end = drive_partial.find('\n'); end != std::string::npos; end = drive_partial.find('\n')) {
+    const std::string line = drive_partial.substr(0, end);
+    drive_partial.erase(0, end + 1);
+    driven->raise(line);
+  }
+}
 
 class Controller final : public Object<ICoreWebView2Controller4, IID_Controller, IID_Controller2,
                                        IID_Controller3, IID_Controller4> {
@@ -238,6 +607,12 @@ class Environment final : public Object<ICoreWebView2Environment, IID_Environmen
     });
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                                                      ICoreWebView2WebResourceResponse** response) override {
+    if (!on_web_view_thread()) record("Environment.CreateWebResourceResponse off the web view's thread");
+    *response = new Response(content, status, utf8(reason), utf8(headers));
+    return S_OK;
+  }
 };
 
 void record_option(const char* name, HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*),
@@ -269,6 +644,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateCoreWebView2Env
     PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   record("CreateCoreWebView2EnvironmentWithOptions " + utf8(browser_folder) + " " + utf8(user_data_folder));
+  web_view_thread = GetCurrentThreadId();
   if (!in_single_threaded_apartment()) {
     record("not in a single-threaded apartment");
     return CO_E_NOTINITIALIZED;

@@ -4,6 +4,7 @@ What a real WebView2 runtime does with these calls cannot be seen here: no runti
 under Wine. The stand-in records each call the program makes to the web view.
 """
 
+import json
 import os
 import re
 import subprocess
@@ -12,7 +13,7 @@ import time
 import unittest
 from pathlib import Path
 
-from wine import IDENTIFIER, TITLE, WineTest, windows_path
+from wine import IDENTIFIER, TITLE, WINE, WineTest, windows_path
 
 ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required"
 SETTINGS = [
@@ -25,6 +26,12 @@ SETTINGS = [
     "Settings.put_IsPinchZoomEnabled 0",
     "Settings.put_IsSwipeNavigationEnabled 0",
     "Settings.put_IsNonClientRegionSupportEnabled 1",
+]
+TRAFFIC = [
+    "WebView.add_WebMessageReceived",
+    "WebView.add_NewWindowRequested",
+    "WebView.add_WebResourceRequested",
+    "WebView.AddWebResourceRequestedFilter http://ravelin.localhost/* 0",
 ]
 MISSING_RUNTIME_FAILURE = "Failed to setup app: Could not find the webview runtime, make sure it is installed"
 
@@ -103,11 +110,13 @@ class FirstLaunch(WineTest):
             "Environment.CreateCoreWebView2Controller window",
             *SETTINGS,
             "Controller.put_AllowExternalDrop 0",
+            *TRAFFIC,
             "Controller.put_Bounds 0 0 1200 800",
             "Controller.put_IsVisible 1",
             "WebView.Navigate http://ravelin.localhost/index.html",
         ]
-        self.assertEqual([c for c in calls if not c.startswith("Controller.MoveFocus")][:len(expected)], expected)
+        scripts_and_focus = ("Controller.MoveFocus", "WebView.AddScriptToExecuteOnDocumentCreated")
+        self.assertEqual([c for c in calls if not c.startswith(scripts_and_focus)][:len(expected)], expected)
         self.assertTrue(self.local.is_dir())
 
         # The web view follows the window's size.
@@ -203,6 +212,152 @@ class SingleInstance(WineTest):
         self.probe("close", TITLE)
         status, err = self.finish(program)
         self.assertEqual(status, 0, err)
+
+LOCAL_PAGE = "http://ravelin.localhost/index.html"
+REMOTE_PAGE = "https://service.example/today"
+
+
+class Traffic(WineTest):
+    """The web view's traffic with the program, raised by the stand-in as the runtime would."""
+
+    def setUp(self):
+        super().setUp()
+        self.drive = self.folder / "drive.txt"
+        self.drive.touch()
+        self.program = self.start(RAVELIN_WEBVIEW2_DRIVE=windows_path(self.drive))
+        self.window()
+        self.wait_for_call("WebView.Navigate")
+        self.scripts = [json.loads(c.split(" ", 1)[1]) for c in self.calls()
+                        if c.startswith("WebView.AddScriptToExecuteOnDocumentCreated ")]
+        self.key = re.search(r'const KEY = "([^"]{20})";', "".join(self.scripts)).group(1)
+        self.raised = 0  # messages sent in the page script's envelope
+
+    def raise_event(self, *words):
+        with self.drive.open("a") as drive:
+            drive.write(" ".join(words) + "\n")
+
+    def records(self, prefix):
+        return [c[len(prefix):] for c in self.calls() if c.startswith(prefix)]
+
+    def wait_for_records(self, prefix, count, limit=20):
+        until = time.monotonic() + limit
+        while len(self.records(prefix)) < count:
+            self.assertLess(time.monotonic(), until, f"fewer than {count} {prefix!r}; calls: {self.calls()[-5:]}")
+            time.sleep(0.05)
+        return self.records(prefix)
+
+    def request(self, cmd, args=None, key=None):
+        return json.dumps({"key": self.key if key is None else key, "cmd": cmd, "args": args or {}})
+
+    def send(self, source, text):
+        """Posts `text` from the page at `source` in the page script's envelope; its id."""
+        self.raised += 1
+        self.raise_event("message", source, f"{self.raised}:{text}")
+        return self.raised
+
+    def answers(self, count, limit=20):
+        return [json.loads(a) for a in self.wait_for_records("WebView.PostWebMessageAsJson ", count, limit)]
+
+    def end(self):
+        self.probe("close", TITLE)
+        status, err = self.finish(self.program)
+        self.assertEqual(status, 0, err)
+        self.assertFalse([c for c in self.calls() if "unexpected call" in c or "off the web view" in c])
+        return err
+
+    def test_the_page_scripts_come_first_in_top_level_documents_with_the_run_key(self):
+        self.assertIn("__ravelin_ipc", self.scripts[0], "the message channel is not the first script")
+        self.assertIn(f'const KEY = "{self.key}";', self.scripts[1])
+        self.assertGreaterEqual(len(self.scripts), 3, "the plug-ins' scripts are missing")
+        for script in self.scripts:
+            self.assertTrue(script.startswith("if (window === window.top) {\n"), script[:80])
+        self.end()
+
+    def test_the_private_origin_answers_from_the_asset_table_on_the_web_views_thread(self):
+        assets = Path(os.environ["RAVELIN_ASSETS"])
+        page, wordmark = (assets / "index.html").read_bytes(), (assets / "wordmark.png").read_bytes()
+        cases = [
+            ("http://ravelin.localhost/", "text/html", page),
+            ("http://ravelin.localhost/index.html", "text/html", page),
+            ("http://ravelin.localhost/wordmark.png", "image/png", wordmark),
+            ("http://ravelin.localhost/missing.css", "text/html", page),
+            ("http://ravelin.localhost/%2E%2E/wordmark.png", "text/html", page),
+        ]
+        for uri, _, _ in cases:
+            self.raise_event("resource", uri)
+        self.raise_event("resource", "https://service.example/today")
+        answers = {}
+        for record in self.wait_for_records("WebResourceResponse ", len(cases)):
+            answer = json.loads(record)
+            answers[answer["uri"]] = answer
+        for uri, media_type, body in cases:
+            with self.subTest(uri=uri):
+                answer = answers[uri]
+                self.assertEqual((answer["status"], answer["reason"]), (200, "OK"))
+                self.assertEqual(answer["headers"],
+                                 f"Access-Control-Allow-Origin: http://ravelin.localhost\r\nContent-Type: {media_type}")
+                self.assertEqual(bytes.fromhex(answer["body"]), body)
+                self.assertTrue(answer["on_web_view_thread"], "the request was completed off the web view's thread")
+        self.wait_for_call("WebResourceRequested https://service.example/today went to the network")
+        self.end()
+
+    def test_messages_are_answered_by_the_senders_address_as_the_web_view_reports_it(self):
+        local = self.send(LOCAL_PAGE, self.request("app:name"))
+        remote = self.send(REMOTE_PAGE, self.request("app:name"))
+        self.send(LOCAL_PAGE, self.request("app:name", key="0" * 20))
+        self.send(LOCAL_PAGE, self.request("app:name", {"text": "x" * (1 << 21)}))
+        self.send(LOCAL_PAGE, "not JSON")
+        self.raise_event("message", LOCAL_PAGE, "no envelope")
+        self.raise_event("message-object", LOCAL_PAGE, json.dumps({"id": 99, "text": self.request("app:name")}))
+        listen = self.send(LOCAL_PAGE, self.request("event:listen", {"event": "ping"}))
+        emit = self.send(LOCAL_PAGE, self.request("event:emit", {"event": "ping", "payload": 7}))
+        flood = [self.send(LOCAL_PAGE, self.request("app:identifier")) for _ in range(300)]
+        last = self.send(LOCAL_PAGE, self.request("app:version"))
+
+        answers = self.answers(5 + len(flood))
+        self.assertEqual([a["id"] for a in answers], [local, remote, listen, emit, *flood, last],
+                         "only the requests with this run's key, in an envelope, are answered, in order")
+        self.assertEqual(answers[0], {"id": local, "ok": True, "value": '"Ravelin"'})
+        self.assertEqual(answers[1], {"id": remote, "ok": False, "error": "Command app:name not allowed by ACL"})
+        self.assertEqual(answers[4], {"id": flood[0], "ok": True, "value": f'"{IDENTIFIER}"'})
+        self.assertEqual(answers[-1], {"id": last, "ok": True, "value": '"1.1.0"'})
+        self.assertEqual([json.loads(r) for r in self.records("WebView.ExecuteScript ")],
+                         ['window.ravelin && window.ravelin.__event("ping", 7);'])
+        err = self.end()
+        self.assertIn("bridge: a request whose key did not match this run's key was dropped", err)
+        self.assertIn("bridge: a request larger than 1 MiB was dropped", err)
+
+    def test_a_new_window_request_is_handled_with_no_window(self):
+        self.raise_event("new-window", "https://example.com/popup")
+        self.wait_for_call("NewWindowRequested https://example.com/popup handled=1")
+        self.end()
+
+    def test_open_external_url_hands_only_the_allowed_address_to_the_browser(self):
+        # Wine's ShellExecuteExW opens web addresses with winebrowser, which starts the
+        # first of its browsers that it finds: here, a script that writes the address down.
+        opened = self.folder / "opened.txt"
+        browser = self.folder / "browser"
+        browser.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{opened}'\n")
+        browser.chmod(0o755)
+        subprocess.run(["timeout", "60", WINE, "reg", "add", "HKCU\\Software\\Wine\\WineBrowser", "/v", "Browsers",
+                        "/t", "REG_SZ", "/d", str(browser), "/f"], check=True, capture_output=True)
+        allowed, refused = "https://example.com/a?b=1#c", "file:///etc/passwd"
+        self.send(LOCAL_PAGE, self.request("links:open_external_url", {"url": refused}))
+        self.send(LOCAL_PAGE, self.request("links:open_external_url", {"url": allowed}))
+        self.send(REMOTE_PAGE, self.request("links:open_external_url", {"url": allowed}))
+        # Under a loaded machine Wine's first start of winebrowser can take long.
+        answers = sorted(self.answers(3, limit=60), key=lambda a: a["id"])
+        self.assertEqual(answers, [
+            {"id": 1, "ok": False, "error": f"Not allowed to open url {refused}"},
+            {"id": 2, "ok": True, "value": "null"},
+            {"id": 3, "ok": False, "error": "Command links:open_external_url not allowed by ACL"},
+        ])
+        until = time.monotonic() + 20
+        while not opened.exists() and time.monotonic() < until:
+            time.sleep(0.1)
+        time.sleep(1)  # anything else on its way arrives meanwhile
+        self.assertEqual(opened.read_text().splitlines() if opened.exists() else [], [allowed])
+        self.end()
 
 
 class MissingRuntime(WineTest):

@@ -4,6 +4,7 @@
 #include <array>
 #include <iostream>
 
+#include "base/timeline.hpp"
 #include "shell/bridge.hpp"
 #include "shell/z85.hpp"
 
@@ -130,6 +131,7 @@ Status App::create_window(const WindowSpec& definition) {
     bridge_->handle(std::move(message), std::move(respond));
   };
   setup.on_origin_request = [this, origin](std::string url, OriginResponder respond) {
+    mark_timeline("first page request");
     tasks_.submit([this, origin, url = std::move(url), respond = std::move(respond)]() mutable {
       auto response = ravelin::respond(*context_.assets, origin, url);
       port_.post([respond = std::move(respond), response = std::move(response)]() mutable {
@@ -159,6 +161,7 @@ Status App::create_window(const WindowSpec& definition) {
   // A plug-in may have shown and focused it already; what is left is best effort.
   if (definition.visible && !window->is_visible().value_or(true)) ignore_failure(window->show());
   if (definition.visible && definition.focus_on_create && !window->is_focused().value_or(true)) ignore_failure(window->set_focus());
+  if (definition.visible) mark_timeline("window shown");
   return {};
 }
 

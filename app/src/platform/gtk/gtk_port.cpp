@@ -1,51 +1,19 @@
 #include "platform/gtk/gtk_port.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <iostream>
+#include <string>
 #include <utility>
 
 #include <gtk/gtk.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/timeline.hpp"
 #include "platform/gtk/displays.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "webview/data_folder.hpp"
 
 namespace ravelin {
 namespace {
-
-struct FolderSource {
-  KnownFolder folder;
-  const gchar* (*path)();  // GLib honours the XDG_* variables
-};
-
-constexpr FolderSource folder_sources[] = {
-    {KnownFolder::roaming_data, g_get_user_config_dir},
-    {KnownFolder::local_data, g_get_user_data_dir},
-    {KnownFolder::cache, g_get_user_cache_dir},
-};
-
-using Task = std::function<void()>;
-
-gboolean run_task(gpointer data) {
-  (*static_cast<Task*>(data))();
-  return G_SOURCE_REMOVE;
-}
-
-void delete_task(gpointer data) { delete static_cast<Task*>(data); }
-
-// Queued on the default main context, also when called from the loop thread itself, so
-// that a posted task never runs inside its caller.
-void queue(Task task) {
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, run_task, new Task(std::move(task)), delete_task);
-  g_source_attach(source, nullptr);
-  g_source_unref(source);
-}
 
 // WebKit makes its sandbox's sockets under the user's runtime folder and aborts the
 // whole process when it cannot. A runtime folder that is not a usable folder (a stale or
@@ -61,20 +29,12 @@ void drop_unusable_runtime_folder() {
 
 }  // namespace
 
-GtkPort::GtkPort() : loop_thread_(std::this_thread::get_id()) {}
-
-Status GtkPort::init_loop() {
-  // The loop is GLib's default main context, which needs no set-up; the toolkit starts
-  // in run_loop, so that a launch that hands off never opens the display.
-  loop_thread_ = std::this_thread::get_id();
-  return {};
-}
-
 Result<int> GtkPort::run_loop(std::function<void()> on_ready) {
   drop_unusable_runtime_folder();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot start GTK: cannot open the display");
+  mark_timeline("toolkit started");
   if (quit_requested_) return exit_status_;
-  queue(std::move(on_ready));
+  post(std::move(on_ready));
   gtk_main();
   return exit_status_;
 }
@@ -88,10 +48,6 @@ void GtkPort::quit_loop(int status) {
   quit_requested_ = true;
   if (gtk_main_level() > 0) gtk_main_quit();
 }
-
-void GtkPort::post(std::function<void()> task) { queue(std::move(task)); }
-
-bool GtkPort::on_loop_thread() const { return std::this_thread::get_id() == loop_thread_; }
 
 Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                        WebViewSetup setup) {
@@ -110,12 +66,6 @@ Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& definit
 
 Result<std::vector<Display>> GtkPort::displays() const { return gdk_displays(); }
 
-std::optional<std::filesystem::path> GtkPort::known_folder(KnownFolder folder) const {
-  for (const auto& source : folder_sources)
-    if (source.folder == folder) return std::filesystem::path(source.path());
-  return std::nullopt;
-}
-
 // GIO's handler lookup and launch are thread-safe and touch no GTK state, so they run on
 // the calling thread: a slow lookup holds up a pool worker, never the window.
 Status GtkPort::open_with_system(const std::string& uri) {
@@ -124,19 +74,6 @@ Status GtkPort::open_with_system(const std::string& uri) {
   auto failure = fail(std::string(error->message) + " (os error " + std::to_string(error->code) + ")");
   g_error_free(error);
   return failure;
-}
-
-Status GtkPort::random_bytes(std::span<std::uint8_t> out) {
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::string("getrandom failed: ") + std::strerror(errno));
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-  return {};
 }
 
 void GtkPort::cleanup_before_exit() {

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/timeline.hpp"
+
 namespace ravelin {
 namespace {
 
@@ -118,6 +120,10 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   return TRUE;
 }
 
+void mark_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) mark_timeline("first page loaded");
+}
+
 }  // namespace
 
 GtkWebView::GtkWebView(const WebViewOptions& options, WebViewSetup setup)
@@ -175,6 +181,7 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
 
   g_signal_connect(self->view_, "create", G_CALLBACK(refuse_new_window), nullptr);
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(decide_policy), self.get());
+  g_signal_connect(self->view_, "load-changed", G_CALLBACK(mark_load), nullptr);
   if (definition.file_drop_events) {
     g_signal_connect(self->view_, "drag-motion", G_CALLBACK(take_outside_motion), nullptr);
     g_signal_connect(self->view_, "drag-drop", G_CALLBACK(take_outside_drop), nullptr);

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <eventtoken.h>
 #include <objidl.h>
 
 namespace ravelin::webview2 {
@@ -25,6 +26,9 @@ struct ICoreWebView2Settings;
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
+struct ICoreWebView2WebResourceRequestedEventArgs;
+struct ICoreWebView2NewWindowRequestedEventArgs;
+struct ICoreWebView2WebMessageReceivedEventArgs;
 
 // {2FDE08A8-1E9A-4766-8C05-95A9CEB9D1C5}; implemented by the program.
 struct ICoreWebView2EnvironmentOptions : IUnknown {
@@ -48,10 +52,76 @@ struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Controller* result) = 0;  // 3
 };
 
+// {B99369F3-9B11-47B5-BC6F-8E7895FCEA17}; implemented by the program. `id` is borrowed.
+struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, LPCWSTR id) = 0;  // 3
+};
+
+// {49511172-CC67-4BCA-9923-137112F4C4CC}; implemented by the program. `result` is borrowed.
+struct ICoreWebView2ExecuteScriptCompletedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, LPCWSTR result) = 0;  // 3
+};
+
+// {AB00B74C-15F1-4646-80E8-E76341D25D71}; implemented by the program.
+struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) = 0;  // 3
+};
+
+// {D4C185FE-C81C-4989-97AF-2D3FA7AB5651}; implemented by the program.
+struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;  // 3
+};
+
+// {57213F19-00E6-49FA-8E07-898EA01ECBD2}; implemented by the program.
+struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;  // 3
+};
+
+// {AAFCC94F-FA27-48FD-97DF-830EF75AAEC9}: made by the environment and handed on; the
+// program calls none of its own methods.
+struct ICoreWebView2WebResourceResponse : IUnknown {};
+
 // {B96D755E-0319-4E92-A296-23436F46A1FC}
 struct ICoreWebView2Environment : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
+                                                              LPCWSTR headers,
+                                                              ICoreWebView2WebResourceResponse** response) = 0;  // 4
+};
+
+// {C10E7F7B-B585-46F0-A623-8BEFBF3E4EE0}
+struct ICoreWebView2Deferral : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Complete() = 0;  // 3
+};
+
+// {97055CD4-512C-4264-8B5F-E3F446CEA6A5}
+struct ICoreWebView2WebResourceRequest : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // 3
+};
+
+// {453E667F-12C7-49D4-BE6D-DDBE7956F57A}
+struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) = 0;  // 3
+  RAVELIN_WEBVIEW2_SLOT(4);  // get_Response
+  virtual HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;             // 6
+};
+
+// {34ACB11C-FC37-4418-9132-F9C21D1EAFB9}: put_NewWindow comes before get_NewWindow.
+struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
+  RAVELIN_WEBVIEW2_SLOT(3);  // get_Uri
+  RAVELIN_WEBVIEW2_SLOT(4);  // put_NewWindow
+  RAVELIN_WEBVIEW2_SLOT(5);  // get_NewWindow
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;  // 6
+};
+
+// {0F99A40C-E962-4207-9E92-E3D542EFF849}
+struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;  // 3
+  RAVELIN_WEBVIEW2_SLOT(4);  // get_WebMessageAsJson
+  // Fails when the page posted something other than a string.
+  virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) = 0;  // 5
 };
 
 // {4D00C0D1-9434-4EB6-8078-8697A560334F}
@@ -110,6 +180,62 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;  // 3
   virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;                         // 4
   virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;                           // 5
+  RAVELIN_WEBVIEW2_SLOT(6);    // NavigateToString
+  RAVELIN_WEBVIEW2_SLOT(7);    // add_NavigationStarting
+  RAVELIN_WEBVIEW2_SLOT(8);    // remove_NavigationStarting
+  RAVELIN_WEBVIEW2_SLOT(9);    // add_ContentLoading
+  RAVELIN_WEBVIEW2_SLOT(10);   // remove_ContentLoading
+  RAVELIN_WEBVIEW2_SLOT(11);   // add_SourceChanged
+  RAVELIN_WEBVIEW2_SLOT(12);   // remove_SourceChanged
+  RAVELIN_WEBVIEW2_SLOT(13);   // add_HistoryChanged
+  RAVELIN_WEBVIEW2_SLOT(14);   // remove_HistoryChanged
+  RAVELIN_WEBVIEW2_SLOT(15);   // add_NavigationCompleted
+  RAVELIN_WEBVIEW2_SLOT(16);   // remove_NavigationCompleted
+  RAVELIN_WEBVIEW2_SLOT(17);   // add_FrameNavigationStarting
+  RAVELIN_WEBVIEW2_SLOT(18);   // remove_FrameNavigationStarting
+  RAVELIN_WEBVIEW2_SLOT(19);   // add_FrameNavigationCompleted
+  RAVELIN_WEBVIEW2_SLOT(20);   // remove_FrameNavigationCompleted
+  RAVELIN_WEBVIEW2_SLOT(21);   // add_ScriptDialogOpening
+  RAVELIN_WEBVIEW2_SLOT(22);   // remove_ScriptDialogOpening
+  RAVELIN_WEBVIEW2_SLOT(23);   // add_PermissionRequested
+  RAVELIN_WEBVIEW2_SLOT(24);   // remove_PermissionRequested
+  RAVELIN_WEBVIEW2_SLOT(25);   // add_ProcessFailed
+  RAVELIN_WEBVIEW2_SLOT(26);   // remove_ProcessFailed
+  virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // 27
+  RAVELIN_WEBVIEW2_SLOT(28);   // RemoveScriptToExecuteOnDocumentCreated
+  virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;  // 29
+  RAVELIN_WEBVIEW2_SLOT(30);   // CapturePreview
+  RAVELIN_WEBVIEW2_SLOT(31);   // Reload
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;  // 32
+  RAVELIN_WEBVIEW2_SLOT(33);   // PostWebMessageAsString
+  virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                           EventRegistrationToken* token) = 0;  // 34
+  RAVELIN_WEBVIEW2_SLOT(35);   // remove_WebMessageReceived
+  RAVELIN_WEBVIEW2_SLOT(36);   // CallDevToolsProtocolMethod
+  RAVELIN_WEBVIEW2_SLOT(37);   // get_BrowserProcessId
+  RAVELIN_WEBVIEW2_SLOT(38);   // get_CanGoBack
+  RAVELIN_WEBVIEW2_SLOT(39);   // get_CanGoForward
+  RAVELIN_WEBVIEW2_SLOT(40);   // GoBack
+  RAVELIN_WEBVIEW2_SLOT(41);   // GoForward
+  RAVELIN_WEBVIEW2_SLOT(42);   // GetDevToolsProtocolEventReceiver
+  RAVELIN_WEBVIEW2_SLOT(43);   // Stop
+  virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                           EventRegistrationToken* token) = 0;  // 44
+  RAVELIN_WEBVIEW2_SLOT(45);   // remove_NewWindowRequested
+  RAVELIN_WEBVIEW2_SLOT(46);   // add_DocumentTitleChanged
+  RAVELIN_WEBVIEW2_SLOT(47);   // remove_DocumentTitleChanged
+  RAVELIN_WEBVIEW2_SLOT(48);   // get_DocumentTitle
+  RAVELIN_WEBVIEW2_SLOT(49);   // AddHostObjectToScript
+  RAVELIN_WEBVIEW2_SLOT(50);   // RemoveHostObjectFromScript
+  RAVELIN_WEBVIEW2_SLOT(51);   // OpenDevToolsWindow
+  RAVELIN_WEBVIEW2_SLOT(52);   // add_ContainsFullScreenElementChanged
+  RAVELIN_WEBVIEW2_SLOT(53);   // remove_ContainsFullScreenElementChanged
+  RAVELIN_WEBVIEW2_SLOT(54);   // get_ContainsFullScreenElement
+  virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                             EventRegistrationToken* token) = 0;  // 55
+  RAVELIN_WEBVIEW2_SLOT(56);   // remove_WebResourceRequested
+  virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int resource_context) = 0;  // 57
 };
 
 // {E562E4F0-D7FA-43AC-8D71-C05150499F00}
@@ -203,6 +329,17 @@ inline constexpr IID IID_Settings4{0xCB56846C, 0x4168, 0x4D53, {0xB0, 0x4F, 0x03
 inline constexpr IID IID_Settings5{0x183E7052, 0x1D03, 0x43A0, {0xAB, 0x99, 0x98, 0xE0, 0x43, 0xB6, 0x6B, 0x39}};
 inline constexpr IID IID_Settings6{0x11CB3ACD, 0x9BC8, 0x43B8, {0x83, 0xBF, 0xF4, 0x07, 0x53, 0x71, 0x4F, 0x87}};
 inline constexpr IID IID_Settings9{0x0528A73B, 0xE92D, 0x49F4, {0x92, 0x7A, 0xE5, 0x47, 0xDD, 0xDA, 0xA3, 0x7D}};
+inline constexpr IID IID_AddScriptCompletedHandler{0xB99369F3, 0x9B11, 0x47B5, {0xBC, 0x6F, 0x8E, 0x78, 0x95, 0xFC, 0xEA, 0x17}};
+inline constexpr IID IID_ExecuteScriptCompletedHandler{0x49511172, 0xCC67, 0x4BCA, {0x99, 0x23, 0x13, 0x71, 0x12, 0xF4, 0xC4, 0xCC}};
+inline constexpr IID IID_WebResourceRequestedEventHandler{0xAB00B74C, 0x15F1, 0x4646, {0x80, 0xE8, 0xE7, 0x63, 0x41, 0xD2, 0x5D, 0x71}};
+inline constexpr IID IID_NewWindowRequestedEventHandler{0xD4C185FE, 0xC81C, 0x4989, {0x97, 0xAF, 0x2D, 0x3F, 0xA7, 0xAB, 0x56, 0x51}};
+inline constexpr IID IID_WebMessageReceivedEventHandler{0x57213F19, 0x00E6, 0x49FA, {0x8E, 0x07, 0x89, 0x8E, 0xA0, 0x1E, 0xCB, 0xD2}};
+inline constexpr IID IID_WebResourceResponse{0xAAFCC94F, 0xFA27, 0x48FD, {0x97, 0xDF, 0x83, 0x0E, 0xF7, 0x5A, 0xAE, 0xC9}};
+inline constexpr IID IID_Deferral{0xC10E7F7B, 0xB585, 0x46F0, {0xA6, 0x23, 0x8B, 0xEF, 0xBF, 0x3E, 0x4E, 0xE0}};
+inline constexpr IID IID_WebResourceRequest{0x97055CD4, 0x512C, 0x4264, {0x8B, 0x5F, 0xE3, 0xF4, 0x46, 0xCE, 0xA6, 0xA5}};
+inline constexpr IID IID_WebResourceRequestedEventArgs{0x453E667F, 0x12C7, 0x49D4, {0xBE, 0x6D, 0xDD, 0xBE, 0x79, 0x56, 0xF5, 0x7A}};
+inline constexpr IID IID_NewWindowRequestedEventArgs{0x34ACB11C, 0xFC37, 0x4418, {0x91, 0x32, 0xF9, 0xC2, 0x1D, 0x1E, 0xAF, 0xB9}};
+inline constexpr IID IID_WebMessageReceivedEventArgs{0x0F99A40C, 0xE962, 0x4207, {0x9E, 0x92, 0xE3, 0xD5, 0x42, 0xEF, 0xF8, 0x49}};
 
 // The two loader functions, looked up by name in WebView2Loader.dll.
 using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
@@ -211,5 +348,6 @@ using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
 using GetAvailableBrowserVersionString = HRESULT(STDMETHODCALLTYPE*)(PCWSTR browser_folder, LPWSTR* version);
 
 inline constexpr int move_focus_programmatic = 0;  // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
+inline constexpr int web_resource_context_all = 0;  // COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL
 
 }  // namespace ravelin::webview2

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/win32/message_pump.hpp"
 #include "platform/win32/system_error.hpp"
 #include "webview/environment.hpp"
 
@@ -59,24 +60,6 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
   std::wstring version_ = target_compatible_browser_version;
   BOOL single_sign_on_ = FALSE;
 };
-
-// Runs the thread's messages until `done` holds: the runtime completes its calls
-// through them. Fails when the loop is asked to end meanwhile (the request is kept).
-template <class Done>
-Status pump_until(Done done) {
-  while (!done()) {
-    MSG message;
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == -1) return std::unexpected(last_error("cannot read the window messages"));
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return fail("the program ended while the web view was being created");
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return {};
-}
 
 using EnvironmentHandler = ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                        IID_EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
@@ -184,7 +167,7 @@ std::wstring user_language() {
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const WebView2Loader& loader, HWND parent,
                                                          const WindowSpec& definition,
                                                          const std::optional<std::filesystem::path>& data_folder,
-                                                         WebViewSetup setup) {
+                                                         const LocalOrigin& origin, WebViewSetup setup) {
   ComRef<ICoreWebView2EnvironmentOptions> options;
   *options.put() = new EnvironmentOptions(widen(browser_arguments(definition)), user_language());
   const std::wstring folder = data_folder ? data_folder->wstring() : std::wstring();
@@ -198,7 +181,7 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const WebView2Loader& l
                                          return environment->CreateCoreWebView2Controller(parent, handler);
                                        })));
 
-  std::unique_ptr<WebViewHost> host(new WebViewHost(std::move(setup)));
+  std::unique_ptr<WebViewHost> host(new WebViewHost);
   host->controller_ = std::move(controller);
   if (const HRESULT hr = host->controller_->get_CoreWebView2(host->web_view_.put()); FAILED(hr) || !host->web_view_)
     return std::unexpected(hresult_error("cannot reach the web view", FAILED(hr) ? hr : E_POINTER));
@@ -210,6 +193,9 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const WebView2Loader& l
   if (definition.file_drop_events)
     if (auto controller4 = host->controller_.query<ICoreWebView2Controller4>(IID_Controller4))
       controller4->put_AllowExternalDrop(FALSE);
+
+  RAVELIN_TRY_SET(host->traffic_, WebTraffic::install(ComRef<ICoreWebView2>::borrow(host->web_view_.get()),
+                                                     std::move(environment), origin, definition.label, std::move(setup)));
 
   host->fit(parent);
   host->controller_->put_IsVisible(TRUE);
@@ -233,7 +219,12 @@ void WebViewHost::navigate(const std::string& url) {
   if (web_view_) web_view_->Navigate(widen(url).c_str());
 }
 
+void WebViewHost::evaluate_script(const std::string& script) {
+  if (traffic_) traffic_->evaluate_script(script);
+}
+
 void WebViewHost::close() {
+  traffic_.reset();
   web_view_.reset();
   if (controller_) controller_->Close();
   controller_.reset();

@@ -13,6 +13,7 @@
 #include "base/error.hpp"
 #include "config/shell_config.hpp"
 #include "platform/win32/com.hpp"
+#include "platform/win32/web_traffic.hpp"
 #include "platform/win32/webview2.hpp"
 #include "shell/port.hpp"
 
@@ -46,11 +47,12 @@ class WebViewHost {
  public:
   // Creates the environment (with `data_folder` as its user data folder, or the
   // runtime's default) and the controller in `parent`, waiting on the loop for both,
-  // and applies the window's settings.
+  // applies the window's settings and starts the web view's traffic with the program,
+  // serving the window's private origin `origin`.
   static Result<std::unique_ptr<WebViewHost>> create(const WebView2Loader& loader, HWND parent,
                                                      const WindowSpec& definition,
                                                      const std::optional<std::filesystem::path>& data_folder,
-                                                     WebViewSetup setup);
+                                                     const LocalOrigin& origin, WebViewSetup setup);
   ~WebViewHost() { close(); }
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
@@ -61,16 +63,15 @@ class WebViewHost {
   void parent_moved();
   void focus();
   void navigate(const std::string& url);
+  void evaluate_script(const std::string& script);
   void close();
 
  private:
-  explicit WebViewHost(WebViewSetup setup) : setup_(std::move(setup)) {}
+  WebViewHost() = default;
 
   ComRef<webview2::ICoreWebView2Controller> controller_;
   ComRef<webview2::ICoreWebView2> web_view_;
-  // The page scripts, the bridge's messages and the private origin's requests, which
-  // the web view's traffic handlers will serve from here.
-  WebViewSetup setup_;
+  std::shared_ptr<WebTraffic> traffic_;
 };
 
 }  // namespace ravelin

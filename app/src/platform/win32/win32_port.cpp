@@ -152,9 +152,11 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
     return fail(std::string(missing_runtime_error));
   }
 
+  RAVELIN_TRY_SET(const auto origin, window_origin(origin_, definition.secure_local_scheme));
   RAVELIN_TRY_SET(auto window, Win32Window::create(definition, icon));
   const std::string start_url = setup.start_url;
-  RAVELIN_TRY_SET(auto web_view, WebViewHost::create(loader_, window->handle(), definition, data_folder, std::move(setup)));
+  RAVELIN_TRY_SET(auto web_view,
+                  WebViewHost::create(loader_, window->handle(), definition, data_folder, origin, std::move(setup)));
   web_view->navigate(start_url);
   window->host(std::move(web_view));
   windows_.push_back(window);
@@ -187,14 +189,17 @@ Status Win32Port::open_with_system(const std::string& uri) {
   // The shell's handlers may use COM; a worker thread sets it up for itself.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const std::wstring file = widen(uri);
+  // The address's default action (no verb, no flags), in a normal window; the handler's
+  // process is not kept. A failure is the system's own text and number.
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
   info.lpFile = file.c_str();
   info.nShow = SW_SHOWNORMAL;
   Status opened;
-  if (!ShellExecuteExW(&info)) opened = std::unexpected(last_error("cannot open " + uri));
+  if (!ShellExecuteExW(&info)) {
+    const DWORD error = GetLastError();
+    opened = fail(os_error_text(system_message(error), static_cast<long>(error)));
+  }
   if (SUCCEEDED(com)) CoUninitialize();
   return opened;
 }

@@ -421,9 +421,8 @@ Status Win32Window::set_focus() {
   return command_done(SetForegroundWindow(window_), "bring to the front");
 }
 
-void Win32Window::evaluate_script(std::string) {
-  // Scripts reach the page through the web view's message bridge, which hosting alone
-  // does not set up.
+void Win32Window::evaluate_script(std::string script) {
+  if (web_view_) web_view_->evaluate_script(script);
 }
 
 void Win32Window::add_listener(Listener listener) { listeners_.push_back(std::move(listener)); }

@@ -1,0 +1,75 @@
+#include "platform/gtk/glib_port.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <glib.h>
+#include <sys/random.h>
+
+namespace ravelin {
+namespace {
+
+struct FolderSource {
+  KnownFolder folder;
+  const gchar* (*path)();  // GLib honours the XDG_* variables
+};
+
+constexpr FolderSource folder_sources[] = {
+    {KnownFolder::roaming_data, g_get_user_config_dir},
+    {KnownFolder::local_data, g_get_user_data_dir},
+    {KnownFolder::cache, g_get_user_cache_dir},
+};
+
+using Task = std::function<void()>;
+
+gboolean run_task(gpointer data) {
+  (*static_cast<Task*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer data) { delete static_cast<Task*>(data); }
+
+}  // namespace
+
+GlibPort::GlibPort() : loop_thread_(std::this_thread::get_id()) {}
+
+Status GlibPort::init_loop() {
+  // The loop is GLib's default main context, which needs no set-up; the toolkit starts
+  // in run_loop, so that a launch that hands off never opens the display.
+  loop_thread_ = std::this_thread::get_id();
+  return {};
+}
+
+// Queued on the default main context, also when called from the loop thread itself, so
+// that a posted task never runs inside its caller.
+void GlibPort::post(std::function<void()> task) {
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_task, new Task(std::move(task)), delete_task);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
+bool GlibPort::on_loop_thread() const { return std::this_thread::get_id() == loop_thread_; }
+
+std::optional<std::filesystem::path> GlibPort::known_folder(KnownFolder folder) const {
+  for (const auto& source : folder_sources)
+    if (source.folder == folder) return std::filesystem::path(source.path());
+  return std::nullopt;
+}
+
+Status GlibPort::random_bytes(std::span<std::uint8_t> out) {
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string("getrandom failed: ") + std::strerror(errno));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return {};
+}
+
+}  // namespace ravelin

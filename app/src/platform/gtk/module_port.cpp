@@ -1,0 +1,81 @@
+#include "platform/gtk/module_port.hpp"
+
+#include <dlfcn.h>
+
+#include <system_error>
+#include <utility>
+
+#include "base/timeline.hpp"
+#include "platform/gtk/backend_module.hpp"
+
+namespace ravelin {
+namespace {
+
+// The module lies beside the program in a build, and in the library folder's own
+// subfolder once installed (RAVELIN_MODULE_FROM_PROGRAM: that folder, relative to the
+// program's).
+Result<std::filesystem::path> find_module() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return fail("cannot find the program's own file: " + error.message());
+  const auto folder = program.parent_path();
+  for (const auto& candidate : {folder / backend_module_file,
+                                folder / RAVELIN_MODULE_FROM_PROGRAM / backend_module_file}) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate.lexically_normal();
+  }
+  return fail(std::string("cannot find the toolkit module ") + backend_module_file + " beside " + program.string() +
+              " or in " + (folder / RAVELIN_MODULE_FROM_PROGRAM).lexically_normal().string());
+}
+
+// Opened once and never closed: its port and windows live until the process ends.
+Result<std::unique_ptr<Port>> open_module() {
+  RAVELIN_TRY_SET(const auto path, find_module());
+  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!module) return fail(std::string("cannot load the toolkit module: ") + dlerror());
+  auto make = reinterpret_cast<MakeBackendPort>(dlsym(module, backend_module_entry));
+  if (!make) return fail(std::string("cannot load the toolkit module: ") + dlerror());
+  return std::unique_ptr<Port>(make());
+}
+
+}  // namespace
+
+Result<int> ModulePort::run_loop(std::function<void()> on_ready) {
+  if (quit_requested_) return exit_status_;
+  RAVELIN_TRY_SET(toolkit_, open_module());
+  mark_timeline("toolkit libraries loaded");
+  RAVELIN_TRY(toolkit_->init_loop());
+  return toolkit_->run_loop(std::move(on_ready));
+}
+
+void ModulePort::quit_loop(int status) {
+  if (!on_loop_thread()) {
+    post([this, status] { quit_loop(status); });
+    return;
+  }
+  if (toolkit_) return toolkit_->quit_loop(status);
+  exit_status_ = status;
+  quit_requested_ = true;
+}
+
+Result<std::shared_ptr<Window>> ModulePort::create_window(const WindowSpec& definition, const WindowIcon& icon,
+                                                          WebViewSetup setup) {
+  if (!toolkit_) return fail("cannot create the window " + definition.label + ": no display is open");
+  return toolkit_->create_window(definition, icon, std::move(setup));
+}
+
+Result<std::vector<Display>> ModulePort::displays() const {
+  if (!toolkit_) return fail("no display is open");
+  return toolkit_->displays();
+}
+
+// Set before the loop runs its first task, so before any page can ask for it.
+Status ModulePort::open_with_system(const std::string& uri) {
+  if (!toolkit_) return fail("cannot open " + uri + ": the toolkit has not started");
+  return toolkit_->open_with_system(uri);
+}
+
+void ModulePort::cleanup_before_exit() {
+  if (toolkit_) toolkit_->cleanup_before_exit();
+}
+
+}  // namespace ravelin

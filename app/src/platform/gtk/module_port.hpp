@@ -1,0 +1,29 @@
+#pragma once
+// The program's port on Linux: the GLib half is the program's own; the toolkit's half
+// comes from the backend module (backend_module.hpp), opened when the loop starts. Until
+// then there is no display: no window, no displays.
+
+#include <memory>
+
+#include "platform/gtk/glib_port.hpp"
+
+namespace ravelin {
+
+class ModulePort final : public GlibPort {
+ public:
+  Result<int> run_loop(std::function<void()> on_ready) override;
+  void quit_loop(int status) override;
+
+  Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
+                                                WebViewSetup setup) override;
+  Result<std::vector<Display>> displays() const override;
+  Status open_with_system(const std::string& uri) override;
+  void cleanup_before_exit() override;
+
+ private:
+  std::unique_ptr<Port> toolkit_;
+  int exit_status_ = 0;
+  bool quit_requested_ = false;
+};
+
+}  // namespace ravelin
