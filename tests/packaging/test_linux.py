@@ -22,6 +22,7 @@ CPACK = os.environ.get("CPACK_COMMAND", "cpack")
 ICONS = {"32x32": 32, "128x128": 128, "128x128@2": 256}
 FILES = {
     "bin/ravelin",
+    f"{os.environ['RAVELIN_MODULE_INSTALL_DIR']}/ravelin-gtk.so",
     f"share/applications/{IDENTIFIER}.desktop",
     f"share/metainfo/{IDENTIFIER}.metainfo.xml",
     *(f"share/icons/hicolor/{folder}/apps/{IDENTIFIER}.png" for folder in ICONS),
