@@ -27,7 +27,7 @@ else()
       --unset=CC --unset=CXX --unset=CFLAGS --unset=CXXFLAGS --unset=LDFLAGS
       --unset=CMAKE_TOOLCHAIN_FILE --unset=PKG_CONFIG_LIBDIR --unset=PKG_CONFIG_SYSROOT_DIR
       ${CMAKE_COMMAND}
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DRAVELIN_WERROR=${RAVELIN_WERROR}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON  # the generator's own build decides whether anything changed
     BUILD_BYPRODUCTS ${_ravelin_host_dir}/ravelin_asset_generator)

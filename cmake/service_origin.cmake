@@ -4,7 +4,14 @@
 # loopback host (127.0.0.0/8, localhost, [::1]), which development and test builds use.
 # The launcher writes the value into its page and appends "/today"; an empty one would
 # make it probe itself.
+#
+# A build for users (CMAKE_BUILD_TYPE Release or MinSizeRel) must also name the service's
+# own origins: the placeholders that a configure starts from reach no service, and a
+# program built with them would only ever show its offline view.
 include_guard(GLOBAL)
+
+set(RAVELIN_PLACEHOLDER_PRIMARY_ORIGIN "https://primary.ravelin.example")
+set(RAVELIN_PLACEHOLDER_FALLBACK_ORIGIN "https://fallback.ravelin.example")
 
 function(_ravelin_is_loopback host out)
   set(${out} OFF PARENT_SCOPE)
@@ -21,8 +28,13 @@ function(ravelin_check_service_origin setting)
   set(value "${${setting}}")
   set(loopback "127.0.0.0/8, localhost or [::1]")
   set(problem "")
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
   if(value STREQUAL "")
     set(problem "it is empty; it must be https://host[:port]")
+  elseif(build_type MATCHES "^(RELEASE|MINSIZEREL)$" AND
+         (value STREQUAL "${RAVELIN_PLACEHOLDER_PRIMARY_ORIGIN}" OR
+          value STREQUAL "${RAVELIN_PLACEHOLDER_FALLBACK_ORIGIN}"))
+    set(problem "that is a placeholder, and a ${CMAKE_BUILD_TYPE} build is for users: set the service's own origin, -D${setting}=https://host[:port]")
   elseif(value MATCHES "[ \t\r\n\"'`]")
     set(problem "it must not contain whitespace or quotes")
   elseif(NOT value MATCHES "^(https?)://([^/?#]*)$")

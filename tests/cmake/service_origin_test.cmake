@@ -4,9 +4,18 @@
 # that a rejection names the setting and the rule broken.
 cmake_minimum_required(VERSION 3.25)
 
-# <origin>|<a part of the rejection's rule>, or <origin>| for an accepted one. ("-D" would
-# trim an origin's final spaces, so each run is given its case's index.)
+# <origin>|<a part of the rejection's rule>, or <origin>| for an accepted one, optionally
+# followed by |<CMAKE_BUILD_TYPE>. ("-D" would trim an origin's final spaces, so each run is
+# given its case's index.)
 set(cases
+  "https://primary.ravelin.example|"
+  "https://fallback.ravelin.example||RelWithDebInfo"
+  "https://primary.ravelin.example|placeholder|Release"
+  "https://fallback.ravelin.example|placeholder|Release"
+  "https://fallback.ravelin.example|placeholder|release"
+  "https://primary.ravelin.example|placeholder|MinSizeRel"
+  "https://ravelin.example.com||Release"
+  "http://127.0.0.1:47801||Release"
   "https://ravelin.example.com|"
   "https://ravelin.example.com:8443|"
   "https://RAVELIN-app.example|"
@@ -54,12 +63,20 @@ macro(read_case index)
   string(SUBSTRING "${case}" 0 ${bar} origin)
   math(EXPR after "${bar} + 1")
   string(SUBSTRING "${case}" ${after} -1 rule)
+  set(build_type "")
+  string(FIND "${rule}" "|" bar)
+  if(NOT bar EQUAL -1)
+    math(EXPR after "${bar} + 1")
+    string(SUBSTRING "${rule}" ${after} -1 build_type)
+    string(SUBSTRING "${rule}" 0 ${bar} rule)
+  endif()
 endmacro()
 
 if(DEFINED CHECK_CASE)
   include(${RAVELIN_CMAKE_DIR}/service_origin.cmake)
   read_case(${CHECK_CASE})
   set(RAVELIN_PRIMARY_ORIGIN "${origin}")
+  set(CMAKE_BUILD_TYPE "${build_type}")
   ravelin_check_service_origin(RAVELIN_PRIMARY_ORIGIN)
   return()
 endif()
@@ -78,10 +95,10 @@ foreach(index RANGE ${last})
   string(REGEX REPLACE "[ \n]+" " " out "${out}")  # the error text comes wrapped
   if(rule STREQUAL "")
     if(NOT status EQUAL 0)
-      string(APPEND failures "\n  \"${origin}\" was rejected: ${out}")
+      string(APPEND failures "\n  \"${origin}\" (${build_type}) was rejected: ${out}")
     endif()
   elseif(status EQUAL 0)
-    string(APPEND failures "\n  \"${origin}\" was accepted")
+    string(APPEND failures "\n  \"${origin}\" (${build_type}) was accepted")
   else()
     string(FIND "${out}" "RAVELIN_PRIMARY_ORIGIN is \"" named)
     string(FIND "${out}" "${rule}" explained)

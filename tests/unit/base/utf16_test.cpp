@@ -28,7 +28,7 @@ TEST(Utf16, UnpairedSurrogatesFailTheUtf8CheckAndAreRepaired) {
   const std::u16string cases[] = {
       std::u16string(1, char16_t(0xD800)),          // lone high
       std::u16string(1, char16_t(0xDFFF)),          // lone low
-      u"a" + std::u16string(1, char16_t(0xDBFF)) + u"b",  // high followed by no low
+      std::u16string{u'a', char16_t(0xDBFF), u'b'},  // high followed by no low
       std::u16string{char16_t(0xDC00), char16_t(0xD800)},  // the pair reversed
   };
   for (const auto& wide : cases) {

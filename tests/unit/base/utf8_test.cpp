@@ -17,7 +17,9 @@ TEST(ValidUtf8, ReplacesEachIllFormedSubpart) {
       {"plain ascii", "plain ascii"},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},  // 2, 3, 4 bytes
       {fffd(), fffd()},
-      {"a\xFF" "b", "a" + fffd() + "b"},
+      // Appended rather than prepended: at -O3 GCC 12 warns, wrongly, that inserting at the
+      // front of a temporary string overlaps itself (-Wrestrict).
+      {"a\xFF" "b", std::string("a").append(fffd()).append("b")},
       {"\x80", fffd()},                 // lone continuation byte
       {"\xC3", fffd()},                 // truncated at the end
       {"\xE2\x82" "x", fffd() + "x"},   // truncated: one replacement for the whole subpart

@@ -52,7 +52,8 @@ TEST(ParseGeometry, RejectsTheWholeFileForAnyFault) {
       {"exponent", file_with(replace(good_members, "1200", "1e3"))},
       {"trailing content", file_with(good_members) + " x"},
       {"second object", file_with(good_members) + "{}"},
-      {"top level array", "[" + file_with(good_members) + "]"},
+      // Appended, not prepended: at -O3 GCC 12 warns, wrongly, of an overlap (-Wrestrict).
+      {"top level array", std::string("[").append(file_with(good_members)).append("]")},
       {"top level number", "1"},
       {"entry not an object", R"({"main": 1})"},
       {"entry an array", R"({"main": []})"},

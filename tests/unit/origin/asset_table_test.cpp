@@ -37,7 +37,7 @@ TEST(GeneratedAssetTable, HoldsEveryContentFileAsServed) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture_dir)) {
     if (!entry.is_regular_file()) continue;
     ++files;
-    const std::string key = "/" + entry.path().lexically_relative(fixture_dir).generic_string();
+    const std::string key = (std::filesystem::path("/") / entry.path().lexically_relative(fixture_dir)).generic_string();
     SCOPED_TRACE(key);
     EXPECT_EQ(fixture_assets().read(key), testing::served_text(entry.path()));
   }

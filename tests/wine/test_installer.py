@@ -1,0 +1,104 @@
+"""The Windows installer: what the MSI declares, read on the build machine, and a silent
+install, start and uninstall under Wine (which applies no shortcut properties, so the
+shortcut's application user model ID is checked in the package's tables)."""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from wine import IDENTIFIER, TITLE, WINE, WineTest, user_folder, windows_path
+
+MSI = Path(os.environ.get("RAVELIN_MSI", ""))
+VERSION = os.environ.get("RAVELIN_VERSION", "")
+PUBLISHER = "Quillmoor"
+UNINSTALL_KEYS = [rf"{hive}\Software\Microsoft\Windows\CurrentVersion\Uninstall" for hive in ("HKCU", "HKLM")]
+
+
+def msi_table(name):
+    """The rows of one table of the package, each a list of its columns."""
+    text = subprocess.run(["msiinfo", "export", str(MSI), name], capture_output=True, text=True, check=True).stdout
+    return [line.split("\t") for line in text.splitlines()[3:]]
+
+
+class Package(unittest.TestCase):
+    def test_installs_for_the_user_alone_without_administrator_rights(self):
+        summary = subprocess.run(["msiinfo", "suminfo", str(MSI)], capture_output=True, text=True, check=True).stdout
+        word_count = int(next(line for line in summary.splitlines() if line.startswith("Source:")).split()[1])
+        self.assertTrue(word_count & 8, "the package asks for elevated rights")
+        properties = dict(row[:2] for row in msi_table("Property"))
+        self.assertNotIn("ALLUSERS", properties)
+        self.assertEqual((properties["ProductName"], properties["ProductVersion"], properties["Manufacturer"]),
+                         (TITLE, VERSION, PUBLISHER))
+        folders = {row[0]: row[1:] for row in msi_table("Directory")}
+        self.assertEqual(folders["INSTALLDIR"][0], "UserProgramsFolder")
+        self.assertEqual(folders["UserProgramsFolder"], ["LocalAppDataFolder", "Programs"])
+
+    def test_the_start_menu_shortcut_carries_the_identifier_as_its_app_id(self):
+        shortcut = next(row for row in msi_table("Shortcut") if row[0] == "StartMenuShortcut")
+        folder, target = shortcut[1], shortcut[4]
+        self.assertEqual((folder, target), ("ProgramMenuFolder", "[INSTALLDIR]ravelin.exe"))
+        app_user_model_id = "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3} 5"
+        self.assertIn(["AppUserModelID", "StartMenuShortcut", app_user_model_id, IDENTIFIER],
+                      msi_table("MsiShortcutProperty"))
+
+
+class SilentInstall(WineTest):
+    """The stand-in loader stays in the test's own folder, which the installed program
+    starts in: the current folder is on the library search path."""
+
+    def msiexec(self, action):
+        with tempfile.TemporaryFile(dir=self.folder) as output:
+            return subprocess.run(["timeout", "-k", "5", "180", WINE, "msiexec", action, windows_path(MSI), "/qn"],
+                                  stdin=subprocess.DEVNULL, stdout=output, stderr=output).returncode
+
+    def uninstall_entries(self):
+        entries = []
+        for key in UNINSTALL_KEYS:
+            with tempfile.TemporaryFile(mode="w+", dir=self.folder) as output:
+                subprocess.run(["timeout", "60", WINE, "reg", "query", key, "/s"], stdin=subprocess.DEVNULL,
+                               stdout=output, stderr=subprocess.DEVNULL)
+                output.seek(0)
+                text = output.read()
+            for block in text.split("\n\n"):
+                values = dict(line.split(None, 2)[::2] for line in block.splitlines()
+                              if line.startswith("    ") and len(line.split(None, 2)) == 3)
+                if values.get("DisplayName") == TITLE:
+                    entries.append(values)
+        return entries
+
+    def test_installs_starts_and_uninstalls_leaving_the_user_data(self):
+        self.addCleanup(self.msiexec, "/x")
+        self.assertEqual(self.msiexec("/i"), 0)
+        program = user_folder() / "AppData/Local/Programs" / TITLE / "ravelin.exe"
+        shortcut = user_folder() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs" / f"{TITLE}.lnk"
+        self.assertTrue(program.is_file())
+        self.assertIn("ravelin.exe".encode("utf-16-le"), shortcut.read_bytes().lower())
+        entries = self.uninstall_entries()
+        self.assertEqual([(e["DisplayVersion"], e["Publisher"]) for e in entries], [(VERSION, PUBLISHER)])
+
+        output = tempfile.TemporaryFile(mode="w+", dir=self.folder)
+        started = subprocess.Popen(["timeout", "-k", "5", "120", WINE, str(program)], cwd=self.folder,
+                                   env=self.environment(),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=output)
+        started.errors = output
+        self.addCleanup(self._stop, started)
+        self.window()
+        self.wait_for_call("WebView.Navigate")
+        self.probe("close", TITLE)
+        status, err = self.finish(started)
+        self.assertEqual(status, 0, err)
+        user_data = [self.roaming / ".window-state.json", self.local]
+        self.assertTrue(all(p.exists() for p in user_data), user_data)
+
+        self.assertEqual(self.msiexec("/x"), 0)
+        self.assertFalse(program.parent.exists())
+        self.assertFalse(shortcut.exists())
+        self.assertEqual(self.uninstall_entries(), [])
+        self.assertTrue(all(p.exists() for p in user_data), "uninstalling removed the user's data")
+
+
+if __name__ == "__main__":
+    unittest.main()
