@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PRIMARY, PROGRAM, TITLE, Session, wait_until
+from harness import IDENTIFIER, PRIMARY, PROGRAM, TITLE, Session, wait_until
 
 # How long a later launch may take to hand off and end.
 HANDOFF_BOUND = 5
@@ -83,9 +83,12 @@ class SingleInstanceTest(unittest.TestCase):
 
     def test_menu_launch_forwards_its_startup_id_to_the_window(self):
         """A launch from the desktop's menu carries a startup-notification id; the running
-        instance applies it to its window as it brings it back."""
+        instance applies it to its window as it brings it back. The desktop knows the
+        window as its entry's by the class, the identifier."""
         with Session() as session:
             _, first, window = self.start_first(session)
+            self.assertEqual(session.x(["xprop", "-id", window, "WM_CLASS"]).stdout.strip(),
+                             f'WM_CLASS(STRING) = "{IDENTIFIER}", "{IDENTIFIER}"')
             token = f"ravelin-e2e-menu-{os.getpid()}_TIME{int(time.time()) & 0x7fffffff}"
             session.env["DESKTOP_STARTUP_ID"] = token
             self.assert_later_launch_brings_back(session, first, window)

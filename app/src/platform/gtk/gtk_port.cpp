@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/timeline.hpp"
+#include "config/identity.hpp"
 #include "platform/gtk/displays.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "webview/data_folder.hpp"
@@ -31,7 +32,11 @@ void drop_unusable_runtime_folder() {
 
 Result<int> GtkPort::run_loop(std::function<void()> on_ready) {
   drop_unusable_runtime_folder();
+  // The desktop matches windows to the program's desktop entry by these (WM_CLASS on X11,
+  // the app id on Wayland): both are the identifier, as the entry's StartupWMClass is.
+  g_set_prgname(identity::identifier);
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot start GTK: cannot open the display");
+  gdk_set_program_class(identity::identifier);  // starting GTK sets it from the name, capitalised
   mark_timeline("toolkit started");
   if (quit_requested_) return exit_status_;
   post(std::move(on_ready));
