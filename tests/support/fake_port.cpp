@@ -129,6 +129,12 @@ FAKE_QUERY(bool, is_fullscreen, fullscreen)
 FAKE_QUERY(bool, is_focused, focused)
 FAKE_QUERY(bool, is_resizable, resizable_)
 FAKE_QUERY(std::string, title, window_title)
+FAKE_QUERY(bool, is_maximizable, maximizable)
+FAKE_QUERY(bool, is_minimizable, minimizable)
+FAKE_QUERY(bool, is_closable, closable)
+FAKE_QUERY(bool, is_enabled, enabled)
+FAKE_QUERY(bool, is_always_on_top, always_on_top)
+FAKE_QUERY(std::string, theme, window_theme)
 #undef FAKE_QUERY
 
 Status FakeWindow::command(const std::string& name, std::string line, const std::function<void()>& act) {

@@ -26,7 +26,7 @@
 namespace ravelin::testing {
 
 // The display a fake window lives on unless it is given another.
-inline const Display fake_display{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0, true};
+inline const Display fake_display{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0, true, "fake"};
 
 class FakeWindow : public Window {
  public:
@@ -38,6 +38,8 @@ class FakeWindow : public Window {
   bool maximized = false, minimized = false, visible = true, decorated = true,
        fullscreen = false, focused = false;
   std::string window_title;
+  bool maximizable = true, minimizable = true, closable = true, enabled = true, always_on_top = false;
+  std::string window_theme = "light";
   double scale = 1.0;
 
   // Operation names ("inner_size", "set_outer_position", ...) that fail.
@@ -67,6 +69,12 @@ class FakeWindow : public Window {
   Result<bool> is_focused() const override;
   Result<bool> is_resizable() const override;
   Result<std::string> title() const override;
+  Result<bool> is_maximizable() const override;
+  Result<bool> is_minimizable() const override;
+  Result<bool> is_closable() const override;
+  Result<bool> is_enabled() const override;
+  Result<bool> is_always_on_top() const override;
+  Result<std::string> theme() const override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;
@@ -128,6 +136,7 @@ class FakePort : public Port {
   Result<std::vector<Display>> display_list = std::vector<Display>{fake_display};
   std::map<KnownFolder, std::filesystem::path> folders;
   std::optional<Error> open_error;
+  Result<Point> cursor = Point{0, 0};
   // Runs on the loop thread right after the shell's ready handling.
   std::function<void(FakePort&)> after_ready;
 
@@ -153,6 +162,7 @@ class FakePort : public Port {
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                 WebViewSetup setup) override;
   Result<std::vector<Display>> displays() const override { return display_list; }
+  Result<Point> cursor_position() const override { return cursor; }
   std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override;
   Status open_with_system(const std::string& uri) override;
   Status random_bytes(std::span<std::uint8_t> out) override;

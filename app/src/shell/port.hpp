@@ -29,6 +29,21 @@ enum class KnownFolder {
   roaming_data,  // per-user configuration (Linux: $XDG_CONFIG_HOME)
   local_data,    // per-user data (Linux: $XDG_DATA_HOME)
   cache,         // per-user cache (Linux: $XDG_CACHE_HOME)
+  // The user's own folders.
+  home,
+  desktop,
+  documents,
+  downloads,
+  music,
+  pictures,
+  videos,
+  public_share,
+  templates,
+  fonts,        // the user's own fonts
+  executables,  // the user's own programs (Linux: ~/.local/bin)
+  temp,
+  runtime,      // per-session runtime files (Linux: $XDG_RUNTIME_DIR)
+  program,      // the folder that holds the program's own file
 };
 
 // One message from a page to the program.
@@ -88,6 +103,9 @@ class Port {
                                                         const WindowIcon& icon,
                                                         WebViewSetup setup) = 0;
   virtual Result<std::vector<Display>> displays() const = 0;
+  // The mouse pointer's position on the desktop, physical pixels.
+  virtual Result<Point> cursor_position() const = 0;
+  // Nothing when this system has no such folder.
   virtual std::optional<std::filesystem::path> known_folder(KnownFolder folder) const = 0;
 
   // Thread-safe: opens the address with the system's default handler.

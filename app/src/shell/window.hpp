@@ -55,6 +55,15 @@ class Window {
   virtual Status show() = 0;
   virtual Status set_focus() = 0;
 
+  // Queries that the page interface answers.
+  virtual Result<bool> is_maximizable() const = 0;
+  virtual Result<bool> is_minimizable() const = 0;
+  virtual Result<bool> is_closable() const = 0;
+  virtual Result<bool> is_enabled() const = 0;
+  virtual Result<bool> is_always_on_top() const = 0;
+  // "light" or "dark": the system's preference for the window's look.
+  virtual Result<std::string> theme() const = 0;
+
   // Runs a script in the window's current top-level document.
   virtual void evaluate_script(std::string script) = 0;
 

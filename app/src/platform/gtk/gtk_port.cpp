@@ -66,6 +66,8 @@ Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& definit
 
 Result<std::vector<Display>> GtkPort::displays() const { return gdk_displays(); }
 
+Result<Point> GtkPort::cursor_position() const { return gdk_cursor_position(); }
+
 // GIO's handler lookup and launch are thread-safe and touch no GTK state, so they run on
 // the calling thread: a slow lookup holds up a pool worker, never the window.
 Status GtkPort::open_with_system(const std::string& uri) {

@@ -19,6 +19,7 @@ class GtkPort final : public GlibPort {
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                 WebViewSetup setup) override;
   Result<std::vector<Display>> displays() const override;
+  Result<Point> cursor_position() const override;
   Status open_with_system(const std::string& uri) override;
   void cleanup_before_exit() override;
 

@@ -276,6 +276,43 @@ Result<std::string> GtkWindowImpl::title() const {
   });
 }
 
+// GTK has no separate switch for the maximize button: a window that can be resized can
+// be maximized. Minimizing is always offered by the window manager.
+Result<bool> GtkWindowImpl::is_maximizable() const {
+  return query([&] { return gtk_window_get_resizable(GTK_WINDOW(window_)) != FALSE; });
+}
+
+Result<bool> GtkWindowImpl::is_minimizable() const {
+  return query([&] { return gtk_window_get_type_hint(GTK_WINDOW(window_)) == GDK_WINDOW_TYPE_HINT_NORMAL; });
+}
+
+Result<bool> GtkWindowImpl::is_closable() const {
+  return query([&] { return gtk_window_get_deletable(GTK_WINDOW(window_)) != FALSE; });
+}
+
+Result<bool> GtkWindowImpl::is_enabled() const {
+  return query([&] { return gtk_widget_get_sensitive(window_) != FALSE; });
+}
+
+Result<bool> GtkWindowImpl::is_always_on_top() const {
+  return query([&] { return (state_ & GDK_WINDOW_STATE_ABOVE) != 0; });
+}
+
+// The dark look: asked for by the settings, or a theme whose name says so ("Adwaita-dark").
+Result<std::string> GtkWindowImpl::theme() const {
+  return query([&] {
+    GtkSettings* settings = gtk_widget_get_settings(window_);
+    gboolean prefer_dark = FALSE;
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+    gchar* lower = name ? g_ascii_strdown(name, -1) : nullptr;
+    const bool dark_name = lower && g_str_has_suffix(lower, "-dark");
+    g_free(lower);
+    g_free(name);
+    return std::string(prefer_dark || dark_name ? "dark" : "light");
+  });
+}
+
 Status GtkWindowImpl::set_decorations(bool on) {
   return command([&] { gtk_window_set_decorated(GTK_WINDOW(window_), on); });
 }

@@ -68,6 +68,11 @@ Result<std::vector<Display>> ModulePort::displays() const {
   return toolkit_->displays();
 }
 
+Result<Point> ModulePort::cursor_position() const {
+  if (!toolkit_) return fail("no display is open");
+  return toolkit_->cursor_position();
+}
+
 // Set before the loop runs its first task, so before any page can ask for it.
 Status ModulePort::open_with_system(const std::string& uri) {
   if (!toolkit_) return fail("cannot open " + uri + ": the toolkit has not started");

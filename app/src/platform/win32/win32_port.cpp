@@ -28,6 +28,16 @@ struct FolderSource {
 const FolderSource folder_sources[] = {
     {KnownFolder::roaming_data, FOLDERID_RoamingAppData},
     {KnownFolder::local_data, FOLDERID_LocalAppData},
+    {KnownFolder::home, FOLDERID_Profile},
+    {KnownFolder::desktop, FOLDERID_Desktop},
+    {KnownFolder::documents, FOLDERID_Documents},
+    {KnownFolder::downloads, FOLDERID_Downloads},
+    {KnownFolder::music, FOLDERID_Music},
+    {KnownFolder::pictures, FOLDERID_Pictures},
+    {KnownFolder::videos, FOLDERID_Videos},
+    {KnownFolder::public_share, FOLDERID_Public},
+    {KnownFolder::templates, FOLDERID_Templates},
+    {KnownFolder::fonts, FOLDERID_Fonts},
 };
 
 // The system's random source: ProcessPrng where bcryptprimitives.dll has it (Windows 10
@@ -165,10 +175,25 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
 
 Result<std::vector<Display>> Win32Port::displays() const { return win32_displays(); }
 
+Result<Point> Win32Port::cursor_position() const {
+  POINT p{};
+  if (!GetCursorPos(&p)) return std::unexpected(last_error("cannot read the cursor's position"));
+  return Point{p.x, p.y};
+}
+
 std::optional<std::filesystem::path> Win32Port::known_folder(KnownFolder folder) const {
   // WebView2 keeps its caches in its profile; what else would be cached goes to the
   // user's temporary folder, which the system may clean.
-  if (folder == KnownFolder::cache) {
+  if (folder == KnownFolder::program) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) return std::nullopt;
+      if (length < path.size()) return std::filesystem::path(path.substr(0, length)).parent_path();
+      path.resize(path.size() * 2);
+    }
+  }
+  if (folder == KnownFolder::cache || folder == KnownFolder::temp) {
     wchar_t path[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, path);
     if (length == 0 || length > MAX_PATH) return std::nullopt;

@@ -34,6 +34,7 @@ class Win32Port final : public Port {
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                 WebViewSetup setup) override;
   Result<std::vector<Display>> displays() const override;
+  Result<Point> cursor_position() const override;
   std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override;
 
   Status open_with_system(const std::string& uri) override;

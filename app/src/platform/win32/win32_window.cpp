@@ -316,6 +316,42 @@ Result<bool> Win32Window::is_resizable() const {
   return query([&] { return (style() & WS_THICKFRAME) != 0; });
 }
 
+Result<bool> Win32Window::is_maximizable() const {
+  return query([&] { return (style() & WS_MAXIMIZEBOX) != 0; });
+}
+
+Result<bool> Win32Window::is_minimizable() const {
+  return query([&] { return (style() & WS_MINIMIZEBOX) != 0; });
+}
+
+// Closing is offered while the window menu's Close item is enabled.
+Result<bool> Win32Window::is_closable() const {
+  return query([&] {
+    HMENU menu = GetSystemMenu(window_, FALSE);
+    if (!menu) return true;
+    const UINT state = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND);
+    return state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) == 0;
+  });
+}
+
+Result<bool> Win32Window::is_enabled() const {
+  return query([&] { return IsWindowEnabled(window_) != FALSE; });
+}
+
+Result<bool> Win32Window::is_always_on_top() const {
+  return query([&] { return (ex_style() & WS_EX_TOPMOST) != 0; });
+}
+
+// The user's choice for applications' colours (Settings > Personalisation > Colours).
+Result<std::string> Win32Window::theme() const {
+  return query([&] {
+    DWORD light = 1, size = sizeof light;
+    const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                                      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+    return std::string(read == ERROR_SUCCESS && light == 0 ? "dark" : "light");
+  });
+}
+
 Result<std::string> Win32Window::title() const {
   return query([&] {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');

@@ -43,6 +43,12 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   Result<bool> is_focused() const override;
   Result<bool> is_resizable() const override;
   Result<std::string> title() const override;
+  Result<bool> is_maximizable() const override;
+  Result<bool> is_minimizable() const override;
+  Result<bool> is_closable() const override;
+  Result<bool> is_enabled() const override;
+  Result<bool> is_always_on_top() const override;
+  Result<std::string> theme() const override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;
