@@ -8,7 +8,11 @@ std::span<const OperationArea> shell_operation_areas() {
   static const OperationArea areas[] = {
       {"app", app_operations()},
       {"event", event_operations()},
+      {"image", image_operations()},
+      {"menu", menu_operations()},
       {"path", path_operations()},
+      {"resources", resources_operations()},
+      {"tray", tray_operations()},
       {"webview", webview_operations()},
       {"window", window_operations()},
   };

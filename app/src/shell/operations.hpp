@@ -36,5 +36,9 @@ std::span<const Operation> event_operations();
 std::span<const Operation> window_operations();
 std::span<const Operation> webview_operations();
 std::span<const Operation> path_operations();
+std::span<const Operation> image_operations();
+std::span<const Operation> resources_operations();
+std::span<const Operation> menu_operations();
+std::span<const Operation> tray_operations();
 
 }  // namespace ravelin

@@ -18,6 +18,8 @@
 #include "origin/asset_table.hpp"
 #include "base/error.hpp"
 #include "base/geometry_types.hpp"
+#include "shell/page_values.hpp"
+#include "shell/tray_icon.hpp"
 #include "shell/window.hpp"
 
 namespace ravelin {
@@ -110,6 +112,13 @@ class Port {
 
   // Thread-safe: opens the address with the system's default handler.
   virtual Status open_with_system(const std::string& uri) = 0;
+  // Thread-safe: shows the file manager with the item selected in its folder.
+  virtual Status reveal_in_folder(const std::filesystem::path& item) = 0;
+
+  // Decodes a picture file's bytes (PNG, JPEG, ICO, ...) with the system's image library.
+  virtual Result<Image> decode_image(std::span<const std::uint8_t> bytes) const = 0;
+  // A new, empty tray icon; its handlers are called on the loop thread.
+  virtual Result<std::unique_ptr<TrayIcon>> create_tray_icon(const std::string& id, TrayHandlers handlers) = 0;
   virtual Status random_bytes(std::span<std::uint8_t> out) = 0;
 
   // Releases what the backend holds so that the process may end at once.

@@ -10,6 +10,9 @@
 #include "base/timeline.hpp"
 #include "platform/gtk/displays.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/pictures.hpp"
+#include "platform/gtk/reveal.hpp"
+#include "platform/gtk/tray.hpp"
 #include "webview/data_folder.hpp"
 
 namespace ravelin {
@@ -76,6 +79,14 @@ Status GtkPort::open_with_system(const std::string& uri) {
   auto failure = fail(std::string(error->message) + " (os error " + std::to_string(error->code) + ")");
   g_error_free(error);
   return failure;
+}
+
+Status GtkPort::reveal_in_folder(const std::filesystem::path& item) { return reveal_with_file_manager(item); }
+
+Result<Image> GtkPort::decode_image(std::span<const std::uint8_t> bytes) const { return decode_picture(bytes); }
+
+Result<std::unique_ptr<TrayIcon>> GtkPort::create_tray_icon(const std::string& id, TrayHandlers handlers) {
+  return make_indicator(id, std::move(handlers));
 }
 
 void GtkPort::cleanup_before_exit() {

@@ -21,6 +21,9 @@ class GtkPort final : public GlibPort {
   Result<std::vector<Display>> displays() const override;
   Result<Point> cursor_position() const override;
   Status open_with_system(const std::string& uri) override;
+  Status reveal_in_folder(const std::filesystem::path& item) override;
+  Result<Image> decode_image(std::span<const std::uint8_t> bytes) const override;
+  Result<std::unique_ptr<TrayIcon>> create_tray_icon(const std::string& id, TrayHandlers handlers) override;
   void cleanup_before_exit() override;
 
  private:

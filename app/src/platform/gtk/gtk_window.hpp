@@ -51,6 +51,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Result<bool> is_enabled() const override;
   Result<bool> is_always_on_top() const override;
   Result<std::string> theme() const override;
+  Status set_menu(const MenuSpec* menu, MenuHandler on_choose) override;
+  Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;
@@ -103,6 +105,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   bool mapping_ = false;  // mapped, and not settled since
   bool came_up_ = false;  // mapped once already
   std::vector<Listener> listeners_;
+  GtkWidget* menu_bar_ = nullptr;  // above the web view, in the window's box
+  GtkWidget* popup_ = nullptr;     // the last menu popped up, attached to the window
 };
 
 }  // namespace ravelin

@@ -79,6 +79,21 @@ Status ModulePort::open_with_system(const std::string& uri) {
   return toolkit_->open_with_system(uri);
 }
 
+Status ModulePort::reveal_in_folder(const std::filesystem::path& item) {
+  if (!toolkit_) return fail("cannot reveal " + item.string() + ": the toolkit has not started");
+  return toolkit_->reveal_in_folder(item);
+}
+
+Result<Image> ModulePort::decode_image(std::span<const std::uint8_t> bytes) const {
+  if (!toolkit_) return fail("cannot decode the image: the toolkit has not started");
+  return toolkit_->decode_image(bytes);
+}
+
+Result<std::unique_ptr<TrayIcon>> ModulePort::create_tray_icon(const std::string& id, TrayHandlers handlers) {
+  if (!toolkit_) return fail("cannot create a tray icon: the toolkit has not started");
+  return toolkit_->create_tray_icon(id, std::move(handlers));
+}
+
 void ModulePort::cleanup_before_exit() {
   if (toolkit_) toolkit_->cleanup_before_exit();
 }

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/win32/dpi.hpp"
+#include "platform/win32/pictures.hpp"
+#include "platform/win32/tray.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/win32_window.hpp"
 #include "webview/data_folder.hpp"
@@ -227,6 +229,29 @@ Status Win32Port::open_with_system(const std::string& uri) {
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return opened;
+}
+
+// The folder opens in Explorer with the item selected. Called on a pool worker, which
+// sets up COM for itself as the shell's functions need it.
+Status Win32Port::reveal_in_folder(const std::filesystem::path& item) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  PIDLIST_ABSOLUTE list = nullptr;
+  HRESULT result = SHParseDisplayName(item.c_str(), nullptr, &list, 0, nullptr);
+  if (SUCCEEDED(result)) {
+    result = SHOpenFolderAndSelectItems(list, 0, nullptr, 0);
+    CoTaskMemFree(list);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (FAILED(result))
+    return fail(os_error_text("cannot reveal " + narrow(item.c_str()) + ": " + system_message(static_cast<DWORD>(result)),
+                              static_cast<long>(result)));
+  return {};
+}
+
+Result<Image> Win32Port::decode_image(std::span<const std::uint8_t> bytes) const { return wic_decode(bytes); }
+
+Result<std::unique_ptr<TrayIcon>> Win32Port::create_tray_icon(const std::string& id, TrayHandlers handlers) {
+  return make_notify_icon(id, std::move(handlers));
 }
 
 Status Win32Port::random_bytes(std::span<std::uint8_t> out) { return system_random(out); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/shell_config.hpp"
+#include "platform/win32/menus.hpp"
 #include "platform/win32/webview_host.hpp"
 #include "shell/window.hpp"
 
@@ -49,6 +50,8 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   Result<bool> is_enabled() const override;
   Result<bool> is_always_on_top() const override;
   Result<std::string> theme() const override;
+  Status set_menu(const MenuSpec* menu, MenuHandler on_choose) override;
+  Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;
@@ -99,6 +102,15 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   LONG_PTR windowed_style_ = 0;
   WINDOWPLACEMENT windowed_placement_{};
   HICON icon_ = nullptr;
+  // The page's menu bar, and the menu to pop up (shown after the page has its answer:
+  // a pop-up menu holds the thread until it closes).
+  std::unique_ptr<NativeMenu> menu_bar_;
+  MenuHandler menu_bar_handler_;
+  std::unique_ptr<NativeMenu> popup_;
+  MenuHandler popup_handler_;
+  std::optional<Point> popup_at_;
+  void show_popup();
+  void choose(UINT command);
 };
 
 }  // namespace ravelin
