@@ -11,6 +11,7 @@
 #include "integration/shell_harness.hpp"
 #include "links/links_plugin.hpp"
 #include "shell/page_objects.hpp"
+#include "shell/path_rules.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ravelin::testing {
@@ -50,6 +51,11 @@ struct PageOperations : ::testing::Test {
 std::string describe(const BridgeAnswer& a) {
   if (!a) return "<dropped>";
   return a->has_value() ? a->value() : "error: " + a->error();
+}
+
+// A path text as this system writes it.
+std::string native(const std::string& posix, const std::string& windows) {
+  return json(native_path_style == PathStyle::windows ? windows : posix).dump();
 }
 
 std::vector<Call> calls(const std::filesystem::path& home, const std::string& picture) {
@@ -102,10 +108,10 @@ std::vector<Call> calls(const std::filesystem::path& home, const std::string& pi
       {"webview:webview_size", "{}", R"({"width":1000,"height":700})"},
       {"webview:toggle_devtools", "{}", "false"},
       {"path:resolve_directory", R"({"directory":"appConfig","path":"a.json"})",
-       json(home.string() + "/config/com.quillmoor.pos/a.json").dump()},
-      {"path:resolve", R"({"paths":["/x","y/../z"]})", R"("/x/z")"},
-      {"path:normalize", R"({"path":"/a//b/./c/.."})", R"("/a/b")"},
-      {"path:join", R"({"paths":["a","b","../c"]})", R"("a/c")"},
+       json((home / "config" / "com.quillmoor.pos" / "a.json").string()).dump()},
+      {"path:resolve", R"({"paths":["/x","y/../z"]})", native("/x/z", "\\x\\z")},
+      {"path:normalize", R"({"path":"/a//b/./c/.."})", native("/a/b", "\\a\\b")},
+      {"path:join", R"({"paths":["a","b","../c"]})", native("a/c", "a\\c")},
       {"path:dirname", R"({"path":"/a/b/c.txt"})", R"("/a/b")"},
       {"path:extname", R"({"path":"/a/b/c.txt"})", R"(".txt")"},
       {"path:basename", R"({"path":"/a/b/c.txt","ext":".txt"})", R"("c")"},
@@ -165,7 +171,8 @@ std::vector<Call> calls(const std::filesystem::path& home, const std::string& pi
       {"tray:remove", R"({"id":"main-tray"})", "null"},
       {"tray:find", R"({"id":"main-tray"})", "null"},
       // The program's scope admits addresses only: no path is revealed.
-      {"links:reveal_item_in_dir", R"({"path":"/tmp/a/../x.txt"})", R"("!Not allowed to reveal path /tmp/x.txt")"},
+      {"links:reveal_item_in_dir", R"({"path":"/tmp/a/../x.txt"})",
+       native("!Not allowed to reveal path /tmp/x.txt", "!Not allowed to reveal path \\tmp\\x.txt")},
   };
 }
 
