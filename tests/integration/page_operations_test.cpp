@@ -279,6 +279,23 @@ TEST_F(PageOperations, ChoosingAnItemTellsThePageAndTogglesItsCheckMark) {
   });
 }
 
+TEST_F(PageOperations, MenusStayTreesOfItemsInOnePlaceEach) {
+  run([&] {
+    call(local_page, "menu:create", {{"kind", "Submenu"}, {"id", "a"}});                  // 1
+    call(local_page, "menu:create", {{"kind", "Submenu"}, {"id", "b"}, {"items", {1}}});  // 2
+    call(local_page, "menu:create", {{"kind", "MenuItem"}, {"id", "c"}});                 // 3
+    const std::pair<std::string, json> refused[] = {
+        {"a menu cannot hold itself", {{"rid", 1}, {"items", {2}}}},
+        {"a menu cannot hold itself", {{"rid", 2}, {"items", {2}}}},
+        {"menu item 1 is in a menu already", {{"rid", 2}, {"items", {1}}}},
+        {"menu item 3 is in a menu already", {{"rid", 1}, {"items", {3, 3}}}},
+    };
+    for (const auto& [text, args] : refused) EXPECT_EQ(describe(call(local_page, "menu:append", args)), "error: " + text);
+    EXPECT_EQ(describe(call(local_page, "menu:append", {{"rid", 1}, {"items", {3}}})), "null");
+    EXPECT_EQ(describe(call(local_page, "menu:find", {{"rid", 2}, {"id", "c"}})), R"({"id":"c","kind":"MenuItem","rid":3})");
+  });
+}
+
 TEST_F(PageOperations, NothingAPageMadeOutlivesItsWindow) {
   std::optional<bool> alive_once_closed;
   run([&] {

@@ -120,14 +120,28 @@ CommandResult changed(App& app, const Command& c, nlohmann::json result = nullpt
 
 std::string generated_id(ResourceId rid) { return "menu-item-" + std::to_string(rid); }
 
+bool holds(const MenuNode& menu, const MenuNode* item) {
+  return std::ranges::any_of(menu.items, [&](const auto& entry) {
+    return entry.second.get() == item || (entry.second->holds_items() && holds(*entry.second, item));
+  });
+}
+
+// Items for a menu: each in no menu yet, as a native item has one place. So menus stay
+// trees, and what a toolkit is handed grows with what the page made, never faster.
 std::expected<std::vector<std::pair<ResourceId, NodePtr>>, std::string> item_list(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto list, required_arg<nlohmann::json::array_t>(c.operation, c.args, "items"));
+  const auto menus = app.page_objects().all<MenuNode>(c.window_label);
   std::vector<std::pair<ResourceId, NodePtr>> items;
   for (const auto& entry : list) {
     if (!entry.is_number_unsigned())
       return std::unexpected(argument_error(c.operation, "invalid type for key items: expected an array of resource ids"));
     RAVELIN_TRY_SET(auto node, for_page(app.page_objects().get<MenuNode>(c.window_label, entry.get<ResourceId>())));
     if (node->kind == Kind::menu) return std::unexpected(std::string("a menu cannot be an item of another menu"));
+    const bool placed = std::ranges::any_of(items, [&](const auto& e) { return e.second == node; }) ||
+                        std::ranges::any_of(menus, [&](const auto& m) {
+                          return std::ranges::any_of(m.second->items, [&](const auto& e) { return e.second == node; });
+                        });
+    if (placed) return std::unexpected("menu item " + std::to_string(entry.get<ResourceId>()) + " is in a menu already");
     items.emplace_back(entry.get<ResourceId>(), node);
   }
   return items;
@@ -213,7 +227,8 @@ CommandResult insert_at(App& app, const Command& c, std::optional<std::uint64_t>
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
   RAVELIN_TRY_SET(auto items, item_list(app, c));
   for (const auto& [rid, item] : items)
-    if (item.get() == menu.get()) return std::unexpected(std::string("a menu cannot hold itself"));
+    if (item == menu || (item->holds_items() && holds(*item, menu.get())))
+      return std::unexpected(std::string("a menu cannot hold itself"));
   const auto at = std::min<std::uint64_t>(position.value_or(menu->items.size()), menu->items.size());
   menu->items.insert(menu->items.begin() + static_cast<std::ptrdiff_t>(at), items.begin(), items.end());
   return changed(app, c);

@@ -5,8 +5,6 @@
 // Used on the loop thread only.
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,7 +13,6 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "base/geometry_types.hpp"
 #include "shell/page_values.hpp"
 
 namespace ravelin {
