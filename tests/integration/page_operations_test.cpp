@@ -27,8 +27,6 @@ struct Call {
 
 struct PageOperations : ::testing::Test {
   FakePort port;
-  std::string key;
-  std::map<std::string, BridgeAnswer> answers;  // by command, the last answer
 
   void run(const std::function<void()>& body) {
     App::Builder builder;
@@ -40,10 +38,10 @@ struct PageOperations : ::testing::Test {
     ASSERT_EQ(builder.run(test_context(), port).value_or(-1), 0);
   }
 
+  // Sends a request with this run's key, as the page script writes it.
   BridgeAnswer call(const std::string& page, const std::string& cmd, const json& args) {
     const std::string& script = port.setups.at(0).page_scripts.at(0);
-    const auto at = script.find("const KEY = \"") + 13;
-    key = script.substr(at, 20);
+    const std::string key = script.substr(script.find("const KEY = \"") + 13, 20);
     return send(port, page, {{"key", key}, {"cmd", cmd}, {"args", args}});
   }
 };
