@@ -10,7 +10,8 @@ navigation shows in the log as that beacon; the launcher's probe of /today does 
 scripts and sends none):
   /today         the dashboard stand-in; with --next PATH it then replaces itself by PATH
   /login         where a 3xx answer of /today points
-  /bridge-check  calls a few program operations through window.ravelin, reports outcomes
+  /bridge-check  calls a few program operations through window.ravelin (or those of ?ops=a:b,c:d),
+                 reports outcomes
   /popup         calls window.open on load and on a click anywhere, reports the results
   /links         one big target="_blank" https link; reports each click
   /plain-links   one big plain mailto: link; reports each click, and a second later that it is still shown

@@ -29,7 +29,7 @@ class FakeBackend final : public ContractBackend {
   void close_as_user(Window& window) override { dynamic_cast<FakeWindow&>(window).request_close(); }
 
   std::vector<std::string> opened() override { return port_.opened; }
-  Display display() const override { return {{0, 0, 1280, 800}, {0, 0, 1280, 760}, 2.0, true}; }
+  Display display() const override { return {{0, 0, 1280, 800}, {0, 0, 1280, 760}, 2.0, true, ""}; }
   std::filesystem::path home() const override { return home_.path(); }
 
  private:

@@ -56,7 +56,7 @@ class GtkBackend final : public ContractBackend {
   }
   Display display() const override {
     const Rect screen{0, 0, desktop_width, desktop_height};
-    return {screen, screen, double(desktop_scale), true};
+    return {screen, screen, double(desktop_scale), true, "screen"};
   }
   std::filesystem::path home() const override { return desktop_home(); }
 

@@ -77,7 +77,7 @@ class Win32Backend final : public ContractBackend {
   }
   Display display() const override {
     const Rect screen{0, 0, 1920, 1080};
-    return {screen, screen, 1.0, true};
+    return {screen, screen, 1.0, true, "\\\\.\\DISPLAY1"};
   }
   std::filesystem::path home() const override {
     PWSTR profile = nullptr;

@@ -2,10 +2,14 @@
 links. The service's pages get nothing; the program's own page gets both."""
 
 import os
+import pathlib
+import re
+import shutil
+import struct
 import time
 import unittest
 
-from harness import PRIMARY, PRODUCT_NAME, ROOT, TITLE, Session, wait_until
+from harness import IDENTIFIER, PRIMARY, PRODUCT_NAME, ROOT, SCREEN, TITLE, Session, wait_until
 
 LINKS_PROGRAM = os.environ.get("RAVELIN_LINKS_BINARY",
                                ROOT / "build" / "tests" / "e2e" / "links-build" / "ravelin")
@@ -13,6 +17,17 @@ LINKS_PROGRAM = os.environ.get("RAVELIN_LINKS_BINARY",
 QUIET = 1.5
 SCHEMES = ["http", "https", "mailto", "tel"]
 ASK_TITLE = "Open with another application"
+PAGES_PROGRAM = pathlib.Path(os.environ.get("RAVELIN_PAGES_BINARY",
+                                            ROOT / "build" / "tests" / "e2e" / "pages-build" / "ravelin"))
+WORDMARK = pathlib.Path(os.environ.get("RAVELIN_WORDMARK", ROOT / "src" / "wordmark.png"))
+# The page that calls every granted operation writes each command out whole.
+EVERY_OPERATION = sorted(set(re.findall(r'"([a-z]+:[a-z_]+)"', (
+    ROOT / "tests" / "fixtures" / "e2e" / "pages-content" / "index.html").read_text())))
+
+
+def png_size(path):
+    width, height = struct.unpack(">II", path.read_bytes()[16:24])
+    return {"width": width, "height": height}
 
 
 def install_url_recorder(session):
@@ -47,6 +62,15 @@ class ServicePageTest(unittest.TestCase):
             self.assertEqual(report.get("results"), {
                 name: {"outcome": "rejected", "error": f"Command {name} not allowed by ACL"}
                 for name in operations}, report)
+
+    def test_bridge_refuses_every_granted_operation(self):
+        with Session() as session:
+            service = session.start_service(next_path="/bridge-check?ops=" + ",".join(EVERY_OPERATION))
+            session.start_program()
+            report = service.wait_for_report("bridge")
+            self.assertEqual(report.get("results"), {
+                name: {"outcome": "rejected", "error": f"Command {name} not allowed by ACL"}
+                for name in EVERY_OPERATION}, report)
 
     def test_window_open_opens_nothing(self):
         with Session() as session:
@@ -120,6 +144,71 @@ class LocalPageTest(unittest.TestCase):
                                lambda: recorded(record))
             self.assertEqual(recorded(record), [url for _, url in links])
             self.assertEqual(session.windows(), [(window, TITLE)])
+
+
+class EveryOperationTest(unittest.TestCase):
+    """A build whose own page calls every granted operation (tests/fixtures/e2e/pages-content)."""
+
+    def test_every_granted_operation_answers_with_what_the_desktop_holds(self):
+        self.assertEqual(len(EVERY_OPERATION), 94)
+        with Session() as session:
+            record = install_url_recorder(session)
+            shutil.copy(WORDMARK, session.home / "picture.png")
+            service = session.start_service(PRIMARY)
+            window = session.start_program(PAGES_PROGRAM).window()
+            service.wait_for_report("ready")
+            time.sleep(QUIET)  # the window manager has placed the window
+            x, y, width, height = session.client_area(window)
+            _, _, outer_x, outer_y = session.geometry(window)
+            pointer = (x + width // 2, y + height // 2)
+            session.click(*pointer)
+            answers = service.wait_for_report("operations", timeout=60)["answers"]
+
+            self.assertEqual(sorted({cmd for cmd, _, _ in answers}), EVERY_OPERATION)
+            rejected = {cmd: value for cmd, outcome, value in answers if outcome == "rejected"}
+            # The program's scope admits addresses, not paths.
+            self.assertEqual(rejected, {
+                "links:reveal_item_in_dir": f"Not allowed to reveal path {session.home / 'picture.png'}"})
+            first = {}
+            for cmd, _, value in answers:
+                first.setdefault(cmd, value)
+            screen = {"width": SCREEN[0], "height": SCREEN[1]}
+            expected = {
+                "app:name": PRODUCT_NAME,
+                "app:identifier": IDENTIFIER,
+                "window:get_all_windows": ["main"],
+                "window:title": TITLE,
+                "window:inner_size": {"width": width, "height": height},
+                "window:inner_position": {"x": x, "y": y},
+                "window:outer_position": {"x": outer_x, "y": outer_y},
+                "window:scale_factor": 1,
+                "window:is_maximized": False,
+                "window:is_fullscreen": False,
+                "window:is_focused": True,
+                "window:is_visible": True,
+                "window:is_decorated": True,
+                "window:cursor_position": {"x": pointer[0], "y": pointer[1]},
+                "webview:webview_size": {"width": width, "height": height},
+                "path:resolve": str(session.home / "b"),
+                "image:size": png_size(WORDMARK),
+                "image:rgba": [255, 0, 0, 255, 0, 0, 255, 128],
+                "links:open_external_url": None,
+            }
+            for cmd, value in expected.items():
+                with self.subTest(cmd):
+                    self.assertEqual(first[cmd], value)
+            for cmd in ("window:primary_monitor", "window:current_monitor"):
+                with self.subTest(cmd):
+                    self.assertEqual((first[cmd]["position"], first[cmd]["size"]), ({"x": 0, "y": 0}, screen))
+            self.assertEqual([m["size"] for m in first["window:available_monitors"]], [screen])
+            self.assertEqual([v for c, _, v in answers if c == "image:size"], [png_size(WORDMARK)] * 2)
+            self.assertEqual([v for c, _, v in answers if c == "path:resolve_directory"], [
+                str(session.home), str(session.config / IDENTIFIER), str(session.data / IDENTIFIER),
+                str(session.data / IDENTIFIER), str(session.cache / IDENTIFIER), "/tmp",
+                str(PAGES_PROGRAM.resolve().parent)])
+            wait_until("the window maximized by the page", lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in
+                       session.net_wm_state(window), 5, lambda: session.net_wm_state(window))
+            self.assertEqual(recorded(record), ["https://example.invalid/from-page"])
 
 
 class PersistenceTest(unittest.TestCase):

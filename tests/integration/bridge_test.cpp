@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "integration/shell_harness.hpp"
+#include "shell/operations.hpp"
 
 namespace ravelin::testing {
 namespace {
@@ -257,23 +258,22 @@ TEST_F(BridgeFixture, WindowQueriesAnswerFromTheCallersWindow) {
   });
 }
 
-TEST_F(BridgeFixture, ThePageInterfaceOffersExactlyTheWindowOperationsAndLocalPagesGetThemAnswered) {
+TEST_F(BridgeFixture, ThePageInterfaceOffersExactlyTheShellsOperationsAndTheyAreGranted) {
   run([&] {
     const std::string& script = port.setups[0].page_scripts[0];
     EXPECT_EQ(script.find("@RAVELIN_"), std::string::npos) << "a placeholder was left in the page script";
-    std::set<std::string> offered, answered;
-    const std::regex window_command(R"re("window:([a-z_]+)")re");
-    for (std::sregex_iterator it(script.begin(), script.end(), window_command), end; it != end; ++it)
-      offered.insert((*it)[1]);
-    for (const auto& op : window_operations()) {
-      const std::string name(op.operation);
-      SCOPED_TRACE(name);
-      EXPECT_NE(script.find(json::array({op.method, "window:" + name}).dump()), std::string::npos);
-      const auto answer = send(port, local_page, request("window:" + name));
-      EXPECT_TRUE(answer && answer->has_value()) << error_of(answer);
-      answered.insert(name);
-    }
-    EXPECT_EQ(offered, answered);
+    std::set<std::string> offered, tabled;
+    const std::regex command(R"re("([a-z]+:[a-z_]+)")re");
+    for (std::sregex_iterator it(script.begin(), script.end(), command), end; it != end; ++it) offered.insert((*it)[1]);
+    const auto permissions = make_permission_set();
+    for (const auto& area : shell_operation_areas())
+      for (const auto& op : area.operations) {
+        const std::string name = std::string(area.name) + ":" + std::string(op.name);
+        tabled.insert(name);
+        EXPECT_NE(script.find(json::array({op.method, name}).dump()), std::string::npos) << name;
+        EXPECT_TRUE(permissions.check(name, "main", "main", {true, local_page})) << name << " is not granted";
+      }
+    EXPECT_EQ(offered, tabled);
   });
 }
 

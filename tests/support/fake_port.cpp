@@ -129,7 +129,28 @@ FAKE_QUERY(bool, is_fullscreen, fullscreen)
 FAKE_QUERY(bool, is_focused, focused)
 FAKE_QUERY(bool, is_resizable, resizable_)
 FAKE_QUERY(std::string, title, window_title)
+FAKE_QUERY(bool, is_maximizable, maximizable)
+FAKE_QUERY(bool, is_minimizable, minimizable)
+FAKE_QUERY(bool, is_closable, closable)
+FAKE_QUERY(bool, is_enabled, enabled)
+FAKE_QUERY(bool, is_always_on_top, always_on_top)
+FAKE_QUERY(std::string, theme, window_theme)
 #undef FAKE_QUERY
+
+Status FakeWindow::set_menu(const MenuSpec* menu, MenuHandler on_choose) {
+  RAVELIN_TRY(check("set_menu"));
+  menu_bar = menu ? std::optional(*menu) : std::nullopt;
+  menu_bar_handler = std::move(on_choose);
+  return {};
+}
+
+Status FakeWindow::popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) {
+  RAVELIN_TRY(check("popup_menu"));
+  popped_up = menu;
+  popped_up_at = at;
+  popup_handler = std::move(on_choose);
+  return {};
+}
 
 Status FakeWindow::command(const std::string& name, std::string line, const std::function<void()>& act) {
   RAVELIN_TRY(check(name));
@@ -308,6 +329,26 @@ std::optional<std::filesystem::path> FakePort::known_folder(KnownFolder folder) 
   auto it = folders.find(folder);
   if (it == folders.end()) return std::nullopt;
   return it->second;
+}
+
+Status FakePort::reveal_in_folder(const std::filesystem::path& item) {
+  std::lock_guard lock(mutex_);
+  if (reveal_error) return std::unexpected(*reveal_error);
+  revealed.push_back(item);
+  return {};
+}
+
+Result<Image> FakePort::decode_image(std::span<const std::uint8_t> bytes) const {
+  decoded_bytes.emplace_back(bytes.begin(), bytes.end());
+  return decoded;
+}
+
+Result<std::unique_ptr<TrayIcon>> FakePort::create_tray_icon(const std::string& id, TrayHandlers handlers) {
+  auto state = std::make_shared<FakeTrayState>();
+  state->id = id;
+  state->handlers = std::move(handlers);
+  trays.push_back(state);
+  return std::unique_ptr<TrayIcon>(std::make_unique<FakeTray>(state));
 }
 
 Status FakePort::open_with_system(const std::string& uri) {

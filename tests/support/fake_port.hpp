@@ -26,7 +26,7 @@
 namespace ravelin::testing {
 
 // The display a fake window lives on unless it is given another.
-inline const Display fake_display{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0, true};
+inline const Display fake_display{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0, true, "fake"};
 
 class FakeWindow : public Window {
  public:
@@ -38,6 +38,12 @@ class FakeWindow : public Window {
   bool maximized = false, minimized = false, visible = true, decorated = true,
        fullscreen = false, focused = false;
   std::string window_title;
+  bool maximizable = true, minimizable = true, closable = true, enabled = true, always_on_top = false;
+  std::string window_theme = "light";
+  // The menu bar and the last menu popped up, with the handlers their items call.
+  std::optional<MenuSpec> menu_bar, popped_up;
+  std::optional<Point> popped_up_at;
+  MenuHandler menu_bar_handler, popup_handler;
   double scale = 1.0;
 
   // Operation names ("inner_size", "set_outer_position", ...) that fail.
@@ -67,6 +73,14 @@ class FakeWindow : public Window {
   Result<bool> is_focused() const override;
   Result<bool> is_resizable() const override;
   Result<std::string> title() const override;
+  Result<bool> is_maximizable() const override;
+  Result<bool> is_minimizable() const override;
+  Result<bool> is_closable() const override;
+  Result<bool> is_enabled() const override;
+  Result<bool> is_always_on_top() const override;
+  Result<std::string> theme() const override;
+  Status set_menu(const MenuSpec* menu, MenuHandler on_choose) override;
+  Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;
@@ -117,6 +131,31 @@ class FakeWindow : public Window {
   std::vector<Listener> listeners_;
 };
 
+// A tray icon's state, kept by the port after the icon is gone.
+struct FakeTrayState {
+  std::string id;
+  TrayHandlers handlers;
+  std::optional<Image> icon;
+  std::optional<MenuSpec> menu;
+  std::string tooltip, title;
+  bool visible = false, menu_on_left_click = true, alive = true;
+  std::filesystem::path temp_dir;
+};
+
+struct FakeTray : TrayIcon {
+  std::shared_ptr<FakeTrayState> state;
+  explicit FakeTray(std::shared_ptr<FakeTrayState> s) : state(std::move(s)) {}
+  ~FakeTray() override { state->alive = false; }
+
+  Status set_icon(const Image* i) override { return state->icon = i ? std::optional(*i) : std::nullopt, Status{}; }
+  Status set_menu(const MenuSpec* m) override { return state->menu = m ? std::optional(*m) : std::nullopt, Status{}; }
+  Status set_tooltip(const std::string& t) override { return state->tooltip = t, Status{}; }
+  Status set_title(const std::string& t) override { return state->title = t, Status{}; }
+  Status set_visible(bool v) override { return state->visible = v, Status{}; }
+  Status set_menu_on_left_click(bool on) override { return state->menu_on_left_click = on, Status{}; }
+  Status set_temp_dir(const std::filesystem::path& f) override { return state->temp_dir = f, Status{}; }
+};
+
 class FakePort : public Port {
  public:
   FakePort();
@@ -129,6 +168,10 @@ class FakePort : public Port {
   Result<std::vector<Display>> display_list = std::vector<Display>{fake_display};
   std::map<KnownFolder, std::filesystem::path> folders;
   std::optional<Error> open_error;
+  Result<Point> cursor = Point{0, 0};
+  // Pictures "decode" to this; the bytes are kept.
+  Result<Image> decoded = Image{1, 1, {1, 2, 3, 4}};
+  std::optional<Error> reveal_error;
   // Runs on the loop thread right after the shell's ready handling.
   std::function<void(FakePort&)> after_ready;
 
@@ -136,6 +179,9 @@ class FakePort : public Port {
   std::vector<std::shared_ptr<FakeWindow>> created;
   std::vector<WebViewSetup> setups;
   std::vector<std::string> opened;  // open_with_system
+  std::vector<std::filesystem::path> revealed;
+  mutable std::vector<std::vector<std::uint8_t>> decoded_bytes;
+  std::vector<std::shared_ptr<FakeTrayState>> trays;  // every tray icon made
   int cleanups = 0;
   bool loop_started = false;
 
@@ -154,8 +200,12 @@ class FakePort : public Port {
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                 WebViewSetup setup) override;
   Result<std::vector<Display>> displays() const override { return display_list; }
+  Result<Point> cursor_position() const override { return cursor; }
   std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override;
   Status open_with_system(const std::string& uri) override;
+  Status reveal_in_folder(const std::filesystem::path& item) override;
+  Result<Image> decode_image(std::span<const std::uint8_t> bytes) const override;
+  Result<std::unique_ptr<TrayIcon>> create_tray_icon(const std::string& id, TrayHandlers handlers) override;
   Status random_bytes(std::span<std::uint8_t> out) override;
   void cleanup_before_exit() override { ++cleanups; }
 

@@ -36,6 +36,91 @@ TRAFFIC = [
 MISSING_RUNTIME_FAILURE = "Failed to setup app: Could not find the webview runtime, make sure it is installed"
 
 
+def png_size(data):
+    width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+    return {"width": width, "height": height}
+
+
+def every_operation(picture, picture_bytes):
+    """Every operation granted to the program's pages, with arguments a page would send. Ids
+    of what pages make count from 1 in the order they are made."""
+    window_queries = [
+        "get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
+        "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
+        "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled", "is_always_on_top", "title",
+        "theme", "current_monitor", "primary_monitor", "available_monitors", "cursor_position", "activity_name",
+        "scene_identifier"]
+    return [
+        *[(f"app:{op}", {}) for op in ("name", "version", "identifier", "shell_version", "bundle_type",
+                                       "supports_multiple_windows")],
+        ("app:register_listener", {"event": "exit-requested"}),
+        ("app:remove_listener", {"event": "exit-requested", "eventId": 1}),
+        ("event:listen", {"event": "ping"}),
+        ("event:emit", {"event": "ping", "payload": 1}),
+        ("event:emit_to", {"event": "ping", "target": "main"}),
+        ("event:unlisten", {"event": "ping", "eventId": 2}),
+        *[(f"window:{op}", {}) for op in window_queries],
+        ("window:monitor_from_point", {"x": 10, "y": 10}),
+        *[(f"webview:{op}", {}) for op in ("get_all_webviews", "webview_position", "webview_size", "toggle_devtools")],
+        *[("path:resolve_directory", {"directory": d}) for d in ("home", "appConfig", "appLocalData")],
+        ("path:resolve", {"paths": ["C:\\a", "..\\b"]}),
+        ("path:normalize", {"path": "C:/a//b/../c"}),
+        ("path:join", {"paths": ["a", "b", "../c.txt"]}),
+        ("path:dirname", {"path": "C:\\a\\b\\c.txt"}),
+        ("path:extname", {"path": "C:\\a\\b\\c.txt"}),
+        ("path:basename", {"path": "C:\\a\\b\\c.txt", "ext": ".txt"}),
+        ("path:is_absolute", {"path": "C:\\a"}),
+        ("image:from_bytes", {"bytes": list(picture_bytes)}),
+        ("image:from_path", {"path": picture}),
+        ("image:from_rgba", {"rgba": [255, 0, 0, 255, 0, 0, 255, 128], "width": 2, "height": 1}),
+        ("image:size", {"rid": 2}),
+        ("image:rgba", {"rid": 3}),
+        ("menu:create", {"kind": "MenuItem", "id": "open", "text": "Open", "accelerator": "CmdOrCtrl+O"}),
+        ("menu:create", {"kind": "Check", "id": "wrap", "text": "Wrap", "checked": True}),
+        ("menu:create", {"kind": "Icon", "id": "logo", "text": "Logo", "icon": 1}),
+        ("menu:create", {"kind": "Predefined", "item": "copy"}),
+        ("menu:create", {"kind": "Submenu", "id": "file", "text": "File", "items": [4, 5]}),
+        ("menu:create", {"kind": "Menu", "id": "bar", "items": [8]}),
+        ("menu:append", {"rid": 8, "items": [6]}),
+        ("menu:prepend", {"rid": 8, "items": [7]}),
+        ("menu:remove", {"rid": 8, "item": 7}),
+        ("menu:insert", {"rid": 8, "items": [7], "position": 1}),
+        ("menu:remove_at", {"rid": 8, "position": 1}),
+        ("menu:items", {"rid": 8}),
+        ("menu:find", {"rid": 9, "id": "wrap"}),
+        ("menu:text", {"rid": 5}),
+        ("menu:set_text", {"rid": 5, "text": "Wrap lines"}),
+        ("menu:is_enabled", {"rid": 5}),
+        ("menu:set_enabled", {"rid": 5, "enabled": False}),
+        ("menu:is_checked", {"rid": 5}),
+        ("menu:set_checked", {"rid": 5, "checked": False}),
+        ("menu:set_accelerator", {"rid": 5, "accelerator": "Alt+W"}),
+        ("menu:set_icon", {"rid": 6, "icon": 3}),
+        ("menu:create_default", {}),
+        ("menu:set_as_window_list_menu", {"rid": 8}),
+        ("menu:set_as_help_menu", {"rid": 8}),
+        ("menu:set_as_app_menu", {"rid": 30}),
+        ("menu:set_as_window_menu", {"rid": 9}),
+        ("tray:create", {"id": "ravelin-tray", "icon": 1, "menu": 9, "tooltip": "Ravelin"}),
+        ("tray:find", {"id": "ravelin-tray"}),
+        ("tray:set_icon", {"rid": 31, "icon": 3}),
+        ("tray:set_template_icon", {"rid": 31, "icon": 1}),
+        ("tray:set_icon_is_template", {"rid": 31, "asTemplate": True}),
+        ("tray:set_menu", {"rid": 31, "menu": 9}),
+        ("tray:set_show_menu_on_left_click", {"rid": 31, "onLeft": False}),
+        ("tray:set_temp_dir", {"rid": 31, "path": "C:\\windows\\temp"}),
+        ("tray:set_title", {"rid": 31, "text": "Ravelin"}),
+        ("tray:set_tooltip", {"rid": 31, "text": "Ravelin is running"}),
+        ("tray:set_visible", {"rid": 31, "visible": True}),
+        ("tray:remove", {"id": "ravelin-tray"}),
+        ("resources:close", {"rid": 2}),
+        ("links:reveal_item_in_dir", {"path": picture}),
+        ("links:open_external_url", {"url": "file:///C:/windows/win.ini"}),
+        ("window:toggle_maximize", {}),
+        ("menu:popup", {"rid": 9, "at": {"x": 20, "y": 20}}),
+    ]
+
+
 def client_size(state):
     left, top, right, bottom = state["client"]
     return right - left, bottom - top
@@ -326,6 +411,61 @@ class Traffic(WineTest):
         err = self.end()
         self.assertIn("bridge: a request whose key did not match this run's key was dropped", err)
         self.assertIn("bridge: a request larger than 1 MiB was dropped", err)
+
+    def test_every_granted_operation_answers_the_programs_own_page_and_no_service_page(self):
+        picture = self.folder / "picture.png"
+        picture.write_bytes((Path(os.environ["RAVELIN_ASSETS"]) / "wordmark.png").read_bytes())
+        state = self.window()
+        calls = every_operation(windows_path(picture), picture.read_bytes())
+        granted = sorted({cmd for cmd, _ in calls})
+        self.assertEqual(len(granted), 94)
+        for cmd, args in calls:
+            self.send(LOCAL_PAGE, self.request(cmd, args))
+        for cmd in granted:
+            self.send(REMOTE_PAGE, self.request(cmd))
+        answers = sorted(self.answers(len(calls) + len(granted), limit=60), key=lambda a: a["id"])
+        local, remote = answers[:len(calls)], answers[len(calls):]
+        self.assertEqual([a["error"] for a in remote], [f"Command {cmd} not allowed by ACL" for cmd in granted])
+
+        failed = {cmd: a["error"] for (cmd, _), a in zip(calls, local) if not a["ok"]}
+        self.assertEqual(failed, {
+            "links:reveal_item_in_dir": f"Not allowed to reveal path {windows_path(picture)}",
+            "links:open_external_url": "Not allowed to open url file:///C:/windows/win.ini",
+        })
+        first = {}
+        for (cmd, _), a in zip(calls, local):
+            first.setdefault(cmd, json.loads(a["value"]) if a["ok"] else None)
+        width, height = client_size(state)
+        left, top, right, bottom = state["outer"]
+        work_left, work_top, work_right, work_bottom = state["work"]
+        expected = {
+            "app:name": "Ravelin",
+            "app:identifier": IDENTIFIER,
+            "window:title": TITLE,
+            "window:inner_size": {"width": width, "height": height},
+            "window:outer_size": {"width": right - left, "height": bottom - top},
+            "window:outer_position": {"x": left, "y": top},
+            "window:is_maximized": False,
+            "window:is_visible": True,
+            "window:is_decorated": True,
+            "webview:webview_size": {"width": width, "height": height},
+            "path:resolve": "C:\\b",
+            "path:normalize": "C:\\a\\c",
+            "path:join": "a\\c.txt",
+            "image:size": png_size(picture.read_bytes()),
+            "image:rgba": [255, 0, 0, 255, 0, 0, 255, 128],
+            "tray:find": {"rid": 31, "id": "ravelin-tray"},
+        }
+        for cmd, value in expected.items():
+            with self.subTest(cmd):
+                self.assertEqual(first[cmd], value)
+        self.assertEqual(first["window:primary_monitor"]["workArea"], {
+            "position": {"x": work_left, "y": work_top},
+            "size": {"width": work_right - work_left, "height": work_bottom - work_top}})
+        folders = [json.loads(a["value"]) for (cmd, _), a in zip(calls, local) if cmd == "path:resolve_directory"]
+        self.assertEqual(folders[2], f"C:\\users\\{self.local.parent.parent.parent.name}\\AppData\\Local\\{IDENTIFIER}")
+        self.assertTrue(self.probe_json("window", TITLE, "5")["maximized"], "toggling did not maximize the window")
+        self.end()
 
     def test_a_new_window_request_is_handled_with_no_window(self):
         self.raise_event("new-window", "https://example.com/popup")

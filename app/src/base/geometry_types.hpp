@@ -3,6 +3,7 @@
 // Window geometry and displays are in physical pixels unless a name says otherwise.
 
 #include <cstdint>
+#include <string>
 
 namespace ravelin {
 
@@ -31,6 +32,7 @@ struct Display {
   Rect work_area;     // without panels and task bars
   double scale = 1.0; // physical pixels per logical pixel (DPI / 96)
   bool primary = false;
+  std::string name;   // the system's name for it; may be empty
   friend bool operator==(const Display&, const Display&) = default;
 };
 

@@ -5,7 +5,6 @@
   if (!ravelin) return;
   ravelin.opener = Object.freeze({
     openUrl: (url, program) => ravelin.invoke("links:open_external_url", { url, with: program }),
-    openPath: (path, program) => ravelin.invoke("links:open_path", { path, with: program }),
     revealItemInDir: (path) => ravelin.invoke("links:reveal_item_in_dir", { path }),
   });
 })();

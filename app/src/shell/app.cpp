@@ -91,6 +91,7 @@ Result<int> App::run() {
     return fatal_status;
   }
   for (auto& plugin : plugins_) plugin->on_event(*this, RunEvent::exit);
+  page_objects_.clear();
   port_.cleanup_before_exit();
   return status;
 }
@@ -148,7 +149,12 @@ Status App::create_window(const WindowSpec& definition) {
   }
   // The shell's own listener comes first: when the last window is gone the loop ends.
   window->add_listener([this, label = window->label()](const WindowEvent& event) {
+    // Closing the last window ends the program: its page hears that first.
+    if (event.kind == WindowEventKind::close_requested && windows().size() == 1)
+      bridge_->emit("app:exit-requested", nullptr, label);
     if (event.kind != WindowEventKind::destroyed) return;
+    // Nothing a page made outlives its window.
+    page_objects_.close_window(label);
     bool last = false;
     {
       std::lock_guard lock(windows_mutex_);

@@ -10,6 +10,7 @@
 
 #include "config/embedded_context.hpp"
 #include "base/error.hpp"
+#include "shell/page_objects.hpp"
 #include "shell/plugin.hpp"
 #include "shell/port.hpp"
 #include "shell/task_pool.hpp"
@@ -44,6 +45,8 @@ class App {
   Port& port() { return port_; }
   TaskPool& tasks() { return tasks_; }
   Bridge& bridge() { return *bridge_; }
+  // What pages have made (loop thread only).
+  PageObjects& page_objects() { return page_objects_; }
   // The command line of this launch, as bytes, program name first.
   const std::vector<std::string>& args() const { return args_; }
 
@@ -69,6 +72,7 @@ class App {
   std::unique_ptr<Bridge> bridge_;
   // After the bridge: the pool's workers use it until they are joined.
   TaskPool tasks_;
+  PageObjects page_objects_;
   bool started_ = false;  // the ready step created the windows
   mutable std::mutex windows_mutex_;
   std::vector<std::shared_ptr<Window>> windows_;

@@ -6,6 +6,7 @@
 
 #include "shell/app.hpp"
 #include "shell/command_args.hpp"
+#include "shell/operations.hpp"
 
 namespace ravelin {
 
@@ -13,50 +14,8 @@ extern const std::string_view shell_page_api_js;
 
 namespace {
 
-constexpr std::string_view shell_version = "1.0.0";
 constexpr std::string_view key_placeholder = "@RAVELIN_BRIDGE_KEY@";
-constexpr std::string_view window_operations_placeholder = "@RAVELIN_WINDOW_OPERATIONS@";
-
-nlohmann::json to_json(Size s) { return {{"width", s.width}, {"height", s.height}}; }
-nlohmann::json to_json(Point p) { return {{"x", p.x}, {"y", p.y}}; }
-nlohmann::json to_json(bool b) { return b; }
-nlohmann::json to_json(double d) { return d; }
-nlohmann::json to_json(const std::string& s) { return s; }
-
-// A window query's answer for the page.
-template <auto query>
-CommandResult answer_query(Window& w) {
-  auto r = (w.*query)();
-  if (!r) return std::unexpected(r.error().message);
-  return to_json(*r);
-}
-
-CommandResult toggle_maximize(Window& w) {
-  auto maximized = w.is_maximized();
-  if (!maximized) return std::unexpected(maximized.error().message);
-  auto done = *maximized ? w.unmaximize() : w.maximize();
-  if (!done) return std::unexpected(done.error().message);
-  return nlohmann::json(nullptr);
-}
-
-// The window operations that the permission table grants to the program's own pages and
-// that a Window can answer.
-constexpr WindowOperation window_operation_table[] = {
-    {"innerSize", "inner_size", answer_query<&Window::inner_size>},
-    {"outerSize", "outer_size", answer_query<&Window::outer_size>},
-    {"innerPosition", "inner_position", answer_query<&Window::inner_position>},
-    {"outerPosition", "outer_position", answer_query<&Window::outer_position>},
-    {"scaleFactor", "scale_factor", answer_query<&Window::scale_factor>},
-    {"isFullscreen", "is_fullscreen", answer_query<&Window::is_fullscreen>},
-    {"isMinimized", "is_minimized", answer_query<&Window::is_minimized>},
-    {"isMaximized", "is_maximized", answer_query<&Window::is_maximized>},
-    {"isFocused", "is_focused", answer_query<&Window::is_focused>},
-    {"isDecorated", "is_decorated", answer_query<&Window::is_decorated>},
-    {"isResizable", "is_resizable", answer_query<&Window::is_resizable>},
-    {"isVisible", "is_visible", answer_query<&Window::is_visible>},
-    {"title", "title", answer_query<&Window::title>},
-    {"toggleMaximize", "toggle_maximize", toggle_maximize},
-};
+constexpr std::string_view operations_placeholder = "@RAVELIN_OPERATIONS@";
 
 void fill_in(std::string& script, std::string_view placeholder, std::string_view text) {
   if (auto at = script.find(placeholder); at != std::string::npos) script.replace(at, placeholder.size(), text);
@@ -106,16 +65,19 @@ BridgeAnswer answer_command(const Bridge::AreaHandler& handler, const Command& c
 
 }  // namespace
 
-Bridge::Bridge(App& app, std::string key) : app_(app), key_(std::move(key)) { add_builtin_areas(); }
-
-std::span<const WindowOperation> window_operations() { return window_operation_table; }
+Bridge::Bridge(App& app, std::string key) : app_(app), key_(std::move(key)) {}
 
 std::string Bridge::page_script() const {
-  nlohmann::json methods = nlohmann::json::array();
-  for (const auto& op : window_operations()) methods.push_back({op.method, "window:" + std::string(op.operation)});
+  // {"window": [["innerSize", "window:inner_size"], ...], ...}
+  nlohmann::json areas = nlohmann::json::object();
+  for (const auto& area : shell_operation_areas()) {
+    auto& methods = areas[std::string(area.name)] = nlohmann::json::array();
+    for (const auto& op : area.operations)
+      methods.push_back({op.method, std::string(area.name) + ":" + std::string(op.name)});
+  }
   std::string script(shell_page_api_js);
   fill_in(script, key_placeholder, key_);
-  fill_in(script, window_operations_placeholder, methods.dump());
+  fill_in(script, operations_placeholder, areas.dump());
   return script;
 }
 
@@ -132,10 +94,6 @@ BridgeRequest read_bridge_request(std::string_view body, std::string_view key) {
   auto args = request.find("args");
   return {BridgeRequest::valid, cmd->get<std::string>(),
           (args != request.end() && args->is_object()) ? std::move(*args) : nlohmann::json::object()};
-}
-
-void Bridge::add_area(std::string area, CommandThread thread, AreaHandler handler) {
-  areas_[std::move(area)] = Area{thread, std::move(handler)};
 }
 
 void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
@@ -193,7 +151,13 @@ void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
 std::optional<Bridge::Area> Bridge::area_for(const Command& command) {
   if (!is_area_qualified(command.name)) return std::nullopt;  // the program defines no commands
   const auto area = area_of(command.name);
-  if (auto it = areas_.find(area); it != areas_.end()) return it->second;
+  if (std::ranges::any_of(shell_operation_areas(), [&](const auto& a) { return a.name == area; })) {
+    const Operation* op = find_shell_operation(area, command.operation);
+    if (!op) return std::nullopt;
+    return Area{op->thread, [this, run = op->run](const Command& c) -> std::optional<CommandResult> {
+                  return run(app_, c);
+                }};
+  }
   for (auto* plugin : app_.plugins())
     if (plugin->command_area() == area)
       return Area{plugin->command_thread(),
@@ -213,52 +177,14 @@ void Bridge::emit(const std::string& event, const nlohmann::json& payload,
     if (auto w = app_.window(label)) w->evaluate_script(script);
 }
 
-void Bridge::add_builtin_areas() {
-  // The shell's areas read the configuration or touch windows and pages: quick work,
-  // answered on the loop thread without a round trip through the pool.
-  add_area("app", CommandThread::loop, [this](const Command& c) -> std::optional<CommandResult> {
-    const auto& ctx = app_.context();
-    if (c.operation == "name") return nlohmann::json(ctx.package_name);
-    if (c.operation == "version") return nlohmann::json(ctx.package_version);
-    if (c.operation == "identifier") return nlohmann::json(ctx.config.identifier);
-    if (c.operation == "shell_version") return nlohmann::json(shell_version);
-    return std::nullopt;
-  });
+std::uint64_t Bridge::listen(const std::string& window_label, const std::string& event) {
+  const auto id = next_listener_id_++;
+  listeners_[{window_label, event}].insert(id);
+  return id;
+}
 
-  add_area("event", CommandThread::loop, [this](const Command& c) -> std::optional<CommandResult> {
-    if (c.operation != "listen" && c.operation != "unlisten" && c.operation != "emit" && c.operation != "emit_to")
-      return std::nullopt;
-    RAVELIN_TRY_SET(auto event, required_text(c.operation, c.args, "event"));
-    if (c.operation == "listen") {
-      const auto id = next_listener_id_++;
-      listeners_[{c.window_label, event}].insert(id);
-      return nlohmann::json(id);
-    }
-    if (c.operation == "unlisten") {
-      auto id = c.args.find("eventId");
-      if (id == c.args.end() || !id->is_number_unsigned())
-        return std::unexpected(argument_error(c.operation, "missing required key eventId"));
-      listeners_[{c.window_label, event}].erase(id->get<std::uint64_t>());
-      return nlohmann::json(nullptr);
-    }
-    std::optional<std::string> target;
-    if (c.operation == "emit_to") {
-      RAVELIN_TRY_SET(auto named, required_text(c.operation, c.args, "target"));
-      target = std::move(named);
-    }
-    emit(event, c.args.value("payload", nlohmann::json(nullptr)), target);
-    return nlohmann::json(nullptr);
-  });
-
-  add_area("window", CommandThread::loop, [this](const Command& c) -> std::optional<CommandResult> {
-    const auto op = std::ranges::find(window_operation_table, c.operation, &WindowOperation::operation);
-    if (op == std::ranges::end(window_operation_table)) return std::nullopt;
-    RAVELIN_TRY_SET(auto named, optional_text(c.operation, c.args, "label"));
-    const std::string label = named.value_or(c.window_label);
-    auto w = app_.window(label);
-    if (!w) return std::unexpected("window not found: " + label);
-    return op->run(*w);
-  });
+void Bridge::unlisten(const std::string& window_label, const std::string& event, std::uint64_t id) {
+  listeners_[{window_label, event}].erase(id);
 }
 
 }  // namespace ravelin

@@ -44,12 +44,9 @@ class Bridge {
 
   const std::string& key() const { return key_; }
 
-  // The shell's page-side interface, with this run's key and the window operations
+  // The shell's page-side interface, with this run's key and the shell's operations
   // written in.
   std::string page_script() const;
-
-  // Adds an area of the shell's own ("app", "event", "window", ...).
-  void add_area(std::string area, CommandThread thread, AreaHandler handler);
 
   // Called on the loop thread for every message a page sends.
   void handle(BridgeMessage message, BridgeResponder respond);
@@ -57,6 +54,9 @@ class Bridge {
   // Delivers an event to every page listening for it (loop thread).
   void emit(const std::string& event, const nlohmann::json& payload,
             std::optional<std::string> target_label = std::nullopt);
+  // A window's page listens for an event, until it stops (loop thread).
+  std::uint64_t listen(const std::string& window_label, const std::string& event);
+  void unlisten(const std::string& window_label, const std::string& event, std::uint64_t id);
 
  private:
   struct Area {
@@ -64,29 +64,17 @@ class Bridge {
     AreaHandler handler;
   };
 
-  void add_builtin_areas();
   // The area that takes a command, whether the shell's own or a plug-in's.
   std::optional<Area> area_for(const Command& command);
 
   App& app_;
   std::string key_;
   std::mutex permissions_mutex_;
-  std::map<std::string, Area, std::less<>> areas_;
 
   // Event listeners: (window label, event name) -> listener ids. The event area runs on
   // the loop thread, so only that thread touches them.
   std::uint64_t next_listener_id_ = 1;
   std::map<std::pair<std::string, std::string>, std::set<std::uint64_t>> listeners_;
 };
-
-// One operation of the window area. The bridge answers exactly these, and the page
-// interface offers exactly these, as window.ravelin.window.<method>.
-struct WindowOperation {
-  std::string_view method;     // in the page interface, e.g. "innerSize"
-  std::string_view operation;  // after "window:", e.g. "inner_size"
-  CommandResult (*run)(Window&);
-};
-
-std::span<const WindowOperation> window_operations();
 
 }  // namespace ravelin

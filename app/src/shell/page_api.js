@@ -20,24 +20,6 @@
 
   const api = {
     invoke,
-    app: {
-      getName: () => invoke("app:name"),
-      getVersion: () => invoke("app:version"),
-      getIdentifier: () => invoke("app:identifier"),
-      getShellVersion: () => invoke("app:shell_version"),
-    },
-    event: {
-      listen(event, handler) {
-        return invoke("event:listen", { event }).then((id) => {
-          handlers.set(id, { event, handler });
-          return () => unlisten(event, id);
-        });
-      },
-      unlisten,
-      emit: (event, payload) => invoke("event:emit", { event, payload }),
-      emitTo: (target, event, payload) => invoke("event:emit_to", { target, event, payload }),
-    },
-    window: {},
     // The program delivers events here.
     __event(event, payload) {
       for (const [id, entry] of handlers) {
@@ -46,10 +28,35 @@
     },
   };
 
-  // [method, command] pairs, written in by the program from its table of window operations.
-  for (const [name, cmd] of @RAVELIN_WINDOW_OPERATIONS@) {
-    api.window[name] = (args) => invoke(cmd, args);
+  // {area: [[method, command], ...]}, written in by the program from its operation tables.
+  // Each function takes the command's arguments as one object.
+  for (const [area, methods] of Object.entries(@RAVELIN_OPERATIONS@)) {
+    api[area] = {};
+    for (const [name, cmd] of methods) api[area][name] = (args) => invoke(cmd, args);
   }
+
+  // Listening keeps the page's handler here; the program sends only the event's name.
+  function listener(cmd, event, handler, delivered) {
+    return invoke(cmd, { event }).then((id) => {
+      handlers.set(id, { event: delivered, handler });
+      return id;
+    });
+  }
+  Object.assign(api.event, {
+    listen: (event, handler) =>
+      listener("event:listen", event, handler, event).then((id) => () => unlisten(event, id)),
+    unlisten,
+    emit: (event, payload) => invoke("event:emit", { event, payload }),
+    emitTo: (target, event, payload) => invoke("event:emit_to", { target, event, payload }),
+  });
+  // Application events arrive as "app:<event>".
+  Object.assign(api.app, {
+    registerListener: (event, handler) => listener("app:register_listener", event, handler, "app:" + event),
+    removeListener(event, id) {
+      handlers.delete(id);
+      return invoke("app:remove_listener", { event, eventId: id });
+    },
+  });
 
   Object.defineProperty(window, "ravelin", { value: api, enumerable: false, writable: false, configurable: false });
 })();

@@ -18,6 +18,8 @@
 #include "origin/asset_table.hpp"
 #include "base/error.hpp"
 #include "base/geometry_types.hpp"
+#include "shell/page_values.hpp"
+#include "shell/tray_icon.hpp"
 #include "shell/window.hpp"
 
 namespace ravelin {
@@ -29,6 +31,21 @@ enum class KnownFolder {
   roaming_data,  // per-user configuration (Linux: $XDG_CONFIG_HOME)
   local_data,    // per-user data (Linux: $XDG_DATA_HOME)
   cache,         // per-user cache (Linux: $XDG_CACHE_HOME)
+  // The user's own folders.
+  home,
+  desktop,
+  documents,
+  downloads,
+  music,
+  pictures,
+  videos,
+  public_share,
+  templates,
+  fonts,        // the user's own fonts
+  executables,  // the user's own programs (Linux: ~/.local/bin)
+  temp,
+  runtime,      // per-session runtime files (Linux: $XDG_RUNTIME_DIR)
+  program,      // the folder that holds the program's own file
 };
 
 // One message from a page to the program.
@@ -88,10 +105,20 @@ class Port {
                                                         const WindowIcon& icon,
                                                         WebViewSetup setup) = 0;
   virtual Result<std::vector<Display>> displays() const = 0;
+  // The mouse pointer's position on the desktop, physical pixels.
+  virtual Result<Point> cursor_position() const = 0;
+  // Nothing when this system has no such folder.
   virtual std::optional<std::filesystem::path> known_folder(KnownFolder folder) const = 0;
 
   // Thread-safe: opens the address with the system's default handler.
   virtual Status open_with_system(const std::string& uri) = 0;
+  // Thread-safe: shows the file manager with the item selected in its folder.
+  virtual Status reveal_in_folder(const std::filesystem::path& item) = 0;
+
+  // Decodes a picture file's bytes (PNG, JPEG, ICO, ...) with the system's image library.
+  virtual Result<Image> decode_image(std::span<const std::uint8_t> bytes) const = 0;
+  // A new, empty tray icon; its handlers are called on the loop thread.
+  virtual Result<std::unique_ptr<TrayIcon>> create_tray_icon(const std::string& id, TrayHandlers handlers) = 0;
   virtual Status random_bytes(std::span<std::uint8_t> out) = 0;
 
   // Releases what the backend holds so that the process may end at once.

@@ -5,11 +5,13 @@
 // are made on the event-loop thread.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/error.hpp"
 #include "base/geometry_types.hpp"
+#include "shell/page_values.hpp"
 
 namespace ravelin {
 
@@ -59,6 +61,19 @@ class Window {
   // set_focus may use it, and the desktop learns that the launch has been answered. A
   // system without such tokens ignores it.
   virtual void take_activation_token(std::string token) = 0;
+
+  // Queries that the page interface answers.
+  virtual Result<bool> is_maximizable() const = 0;
+  virtual Result<bool> is_minimizable() const = 0;
+  virtual Result<bool> is_closable() const = 0;
+  virtual Result<bool> is_enabled() const = 0;
+  virtual Result<bool> is_always_on_top() const = 0;
+  // "light" or "dark": the system's preference for the window's look.
+  virtual Result<std::string> theme() const = 0;
+  // The window's menu bar (null: none), and a menu popped up at a point of the window's
+  // content (physical pixels; none: at the pointer). A chosen item calls `on_choose`.
+  virtual Status set_menu(const MenuSpec* menu, MenuHandler on_choose) = 0;
+  virtual Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) = 0;
 
   // Runs a script in the window's current top-level document.
   virtual void evaluate_script(std::string script) = 0;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "links/links_plugin.hpp"
+#include "shell/path_rules.hpp"
 #include "support/fake_port.hpp"
 
 namespace ravelin {
@@ -130,11 +132,55 @@ TEST_F(OpenExternalUrl, PassesTheSystemsFailureOnUnchanged) {
 }
 
 TEST_F(OpenExternalUrl, LeavesOtherOperationsToTheBridge) {
-  for (const char* operation : {"open_path", "reveal_item_in_dir", "Open_external_url", ""}) {
+  for (const char* operation : {"open_path", "Open_external_url", ""}) {
     SCOPED_TRACE(operation);
     EXPECT_FALSE(run(operation, {{"url", "https://a.example/"}, {"path", "/tmp"}}).has_value());
   }
   EXPECT_TRUE(port.opened.empty());
+}
+
+TEST_F(OpenExternalUrl, RevealsOnlyAbsolutePathsThatAPathScopeAdmits) {
+  // Paths as this system writes them: "/home/u/..." or "C:\home\u\...".
+  const bool windows = native_path_style == PathStyle::windows;
+  const auto path = [&](std::string text) {
+    if (!windows) return text;
+    std::ranges::replace(text, '/', '\\');
+    return "C:" + text;
+  };
+  const std::string report = path("/home/u/report.pdf");
+
+  // The program's own scope holds addresses only: it reveals nothing.
+  const auto refused = run("reveal_item_in_dir", {{"path", report}});
+  ASSERT_TRUE(refused && !refused->has_value());
+  EXPECT_EQ(refused->error(), "Not allowed to reveal path " + report);
+
+  // A scope with path entries admits what they match, after ".." is resolved.
+  Scope paths;
+  paths.allow = {{{"path", path("/home/u/*")}}};
+  paths.deny = {{{"path", path("/home/u/secret/*")}}};
+  permissions.area_scopes["links"] = paths;
+  struct Row {
+    json args;
+    std::string error;  // empty: revealed
+  };
+  const Row rows[] = {
+      {{{"path", report}}, ""},
+      {{{"path", path("/home/u/secret/key")}}, "Not allowed to reveal path " + path("/home/u/secret/key")},
+      {{{"path", path("/home/u/../v/x")}}, "Not allowed to reveal path " + path("/home/v/x")},
+      {{{"path", "report.pdf"}}, "invalid args for command reveal_item_in_dir: the path must be absolute: report.pdf"},
+      {json::object(), "invalid args for command reveal_item_in_dir: missing required key path"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args.dump());
+    const auto result = run("reveal_item_in_dir", row.args);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->has_value() ? "" : result->error(), row.error);
+  }
+  EXPECT_EQ(port.revealed, std::vector<std::filesystem::path>{std::filesystem::u8path(report)});
+  port.reveal_error = Error{"no file manager (os error 2)"};
+  const auto failed = run("reveal_item_in_dir", {{"path", report}});
+  ASSERT_TRUE(failed && !failed->has_value());
+  EXPECT_EQ(failed->error(), "no file manager (os error 2)");
 }
 
 TEST(UrlScope, DenialsWinAndEveryApplicableScopeCounts) {

@@ -110,12 +110,11 @@ for (const [what, path, props, sent] of cases) {
   const { window, calls } = page(pageApi);
   window.ravelin.opener.openUrl("https://a.example/");
   window.ravelin.opener.openUrl("https://a.example/", "firefox");
-  window.ravelin.opener.openPath("/tmp/x.pdf");
+  assert.equal(window.ravelin.opener.openPath, undefined, "opening a path is offered but never granted");
   window.ravelin.opener.revealItemInDir("/tmp/x.pdf");
   assert.deepEqual(calls, [
     { cmd: "links:open_external_url", args: { url: "https://a.example/" } },
     { cmd: "links:open_external_url", args: { url: "https://a.example/", with: "firefox" } },
-    { cmd: "links:open_path", args: { path: "/tmp/x.pdf" } },
     { cmd: "links:reveal_item_in_dir", args: { path: "/tmp/x.pdf" } },
   ]);
   assert.equal(page(pageApi, { bridge: false }).window.ravelin, undefined);

@@ -25,10 +25,24 @@ Result<std::vector<Display>> gdk_displays() {
     const int scale = gdk_monitor_get_scale_factor(monitor);
     // Without a primary monitor set, the first one counts as primary.
     const bool is_primary = primary ? monitor == primary : i == 0;
-    result.push_back({physical(area, scale), physical(work, scale), double(scale), is_primary});
+    const char* model = gdk_monitor_get_model(monitor);
+    result.push_back({physical(area, scale), physical(work, scale), double(scale), is_primary, model ? model : ""});
   }
   if (result.empty()) return fail("the display has no monitors");
   return result;
+}
+
+Result<Point> gdk_cursor_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return fail("no display is open");
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return fail("the display has no pointer");
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return Point{x * scale, y * scale};
 }
 
 Result<Display> gdk_primary_display() {

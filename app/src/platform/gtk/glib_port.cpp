@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include <glib.h>
@@ -19,6 +20,26 @@ constexpr FolderSource folder_sources[] = {
     {KnownFolder::roaming_data, g_get_user_config_dir},
     {KnownFolder::local_data, g_get_user_data_dir},
     {KnownFolder::cache, g_get_user_cache_dir},
+    {KnownFolder::home, g_get_home_dir},
+    {KnownFolder::temp, g_get_tmp_dir},
+    {KnownFolder::runtime, g_get_user_runtime_dir},
+};
+
+// The folders of xdg-user-dirs; GLib reads ~/.config/user-dirs.dirs.
+struct SpecialSource {
+  KnownFolder folder;
+  GUserDirectory directory;
+};
+
+constexpr SpecialSource special_sources[] = {
+    {KnownFolder::desktop, G_USER_DIRECTORY_DESKTOP},
+    {KnownFolder::documents, G_USER_DIRECTORY_DOCUMENTS},
+    {KnownFolder::downloads, G_USER_DIRECTORY_DOWNLOAD},
+    {KnownFolder::music, G_USER_DIRECTORY_MUSIC},
+    {KnownFolder::pictures, G_USER_DIRECTORY_PICTURES},
+    {KnownFolder::videos, G_USER_DIRECTORY_VIDEOS},
+    {KnownFolder::public_share, G_USER_DIRECTORY_PUBLIC_SHARE},
+    {KnownFolder::templates, G_USER_DIRECTORY_TEMPLATES},
 };
 
 using Task = std::function<void()>;
@@ -56,7 +77,24 @@ bool GlibPort::on_loop_thread() const { return std::this_thread::get_id() == loo
 std::optional<std::filesystem::path> GlibPort::known_folder(KnownFolder folder) const {
   for (const auto& source : folder_sources)
     if (source.folder == folder) return std::filesystem::path(source.path());
-  return std::nullopt;
+  for (const auto& source : special_sources) {
+    if (source.folder != folder) continue;
+    const gchar* path = g_get_user_special_dir(source.directory);
+    if (!path) return std::nullopt;
+    return std::filesystem::path(path);
+  }
+  const std::filesystem::path home(g_get_home_dir());
+  switch (folder) {
+    case KnownFolder::fonts: return std::filesystem::path(g_get_user_data_dir()) / "fonts";
+    case KnownFolder::executables: return home / ".local" / "bin";
+    case KnownFolder::program: {
+      std::error_code error;
+      auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+      if (error) return std::nullopt;
+      return self.parent_path();
+    }
+    default: return std::nullopt;
+  }
 }
 
 Status GlibPort::random_bytes(std::span<std::uint8_t> out) {

@@ -11,6 +11,9 @@
 #include "config/identity.hpp"
 #include "platform/gtk/displays.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/pictures.hpp"
+#include "platform/gtk/reveal.hpp"
+#include "platform/gtk/tray.hpp"
 #include "webview/data_folder.hpp"
 
 namespace ravelin {
@@ -71,6 +74,8 @@ Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& definit
 
 Result<std::vector<Display>> GtkPort::displays() const { return gdk_displays(); }
 
+Result<Point> GtkPort::cursor_position() const { return gdk_cursor_position(); }
+
 // GIO's handler lookup and launch are thread-safe and touch no GTK state, so they run on
 // the calling thread: a slow lookup holds up a pool worker, never the window.
 Status GtkPort::open_with_system(const std::string& uri) {
@@ -79,6 +84,14 @@ Status GtkPort::open_with_system(const std::string& uri) {
   auto failure = fail(std::string(error->message) + " (os error " + std::to_string(error->code) + ")");
   g_error_free(error);
   return failure;
+}
+
+Status GtkPort::reveal_in_folder(const std::filesystem::path& item) { return reveal_with_file_manager(item); }
+
+Result<Image> GtkPort::decode_image(std::span<const std::uint8_t> bytes) const { return decode_picture(bytes); }
+
+Result<std::unique_ptr<TrayIcon>> GtkPort::create_tray_icon(const std::string& id, TrayHandlers handlers) {
+  return make_indicator(id, std::move(handlers));
 }
 
 void GtkPort::cleanup_before_exit() {

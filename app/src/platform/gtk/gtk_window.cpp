@@ -8,6 +8,7 @@
 #include "config/centring.hpp"
 #include "platform/gtk/displays.hpp"
 #include "platform/gtk/focus_time.hpp"
+#include "platform/gtk/menus.hpp"
 
 namespace ravelin {
 namespace {
@@ -84,8 +85,12 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(const WindowSpec& d
   apply_flags(window, definition);
   set_icon(window, icon);
 
-  gtk_container_add(GTK_CONTAINER(widget), web_view->widget());
+  // The web view fills the window; a page's menu bar goes above it.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(box), web_view->widget(), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(widget), box);
   gtk_widget_show(web_view->widget());
+  gtk_widget_show(box);
 
   std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(definition.label, widget, std::move(web_view)));
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), self.get());
@@ -200,6 +205,7 @@ void GtkWindowImpl::on_destroy(GtkWidget* widget, gpointer data) {
   auto keep = self.shared_from_this();
   g_signal_handlers_disconnect_by_data(widget, &self);
   self.window_ = nullptr;
+  self.menu_bar_ = self.popup_ = nullptr;  // destroyed with the window
   if (self.settle_source_) g_source_remove(std::exchange(self.settle_source_, 0u));
   self.notify({WindowEventKind::destroyed, {}, {}});
 }
@@ -273,6 +279,73 @@ Result<std::string> GtkWindowImpl::title() const {
   return query([&] {
     const char* text = gtk_window_get_title(GTK_WINDOW(window_));
     return std::string(text ? text : "");
+  });
+}
+
+// GTK has no separate switch for the maximize button: a window that can be resized can
+// be maximized. Minimizing is always offered by the window manager.
+Result<bool> GtkWindowImpl::is_maximizable() const {
+  return query([&] { return gtk_window_get_resizable(GTK_WINDOW(window_)) != FALSE; });
+}
+
+Result<bool> GtkWindowImpl::is_minimizable() const {
+  return query([&] { return gtk_window_get_type_hint(GTK_WINDOW(window_)) == GDK_WINDOW_TYPE_HINT_NORMAL; });
+}
+
+Result<bool> GtkWindowImpl::is_closable() const {
+  return query([&] { return gtk_window_get_deletable(GTK_WINDOW(window_)) != FALSE; });
+}
+
+Result<bool> GtkWindowImpl::is_enabled() const {
+  return query([&] { return gtk_widget_get_sensitive(window_) != FALSE; });
+}
+
+Result<bool> GtkWindowImpl::is_always_on_top() const {
+  return query([&] { return (state_ & GDK_WINDOW_STATE_ABOVE) != 0; });
+}
+
+// The dark look: asked for by the settings, or a theme whose name says so ("Adwaita-dark").
+Result<std::string> GtkWindowImpl::theme() const {
+  return query([&] {
+    GtkSettings* settings = gtk_widget_get_settings(window_);
+    gboolean prefer_dark = FALSE;
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+    gchar* lower = name ? g_ascii_strdown(name, -1) : nullptr;
+    const bool dark_name = lower && g_str_has_suffix(lower, "-dark");
+    g_free(lower);
+    g_free(name);
+    return std::string(prefer_dark || dark_name ? "dark" : "light");
+  });
+}
+
+Status GtkWindowImpl::set_menu(const MenuSpec* menu, MenuHandler on_choose) {
+  return command([&] {
+    if (menu_bar_) gtk_widget_destroy(std::exchange(menu_bar_, nullptr));
+    if (!menu) return;
+    menu_bar_ = gtk_menu_bar_new();
+    fill_menu(GTK_MENU_SHELL(menu_bar_), *menu, on_choose);
+    gtk_box_pack_start(GTK_BOX(gtk_bin_get_child(GTK_BIN(window_))), menu_bar_, FALSE, FALSE, 0);
+    gtk_widget_show_all(menu_bar_);
+  });
+}
+
+Status GtkWindowImpl::popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) {
+  return command([&] {
+    if (popup_) gtk_widget_destroy(popup_);
+    popup_ = gtk_menu_new();
+    fill_menu(GTK_MENU_SHELL(popup_), menu, on_choose);
+    gtk_menu_attach_to_widget(GTK_MENU(popup_), window_, nullptr);
+    if (!at) {
+      gtk_menu_popup_at_pointer(GTK_MENU(popup_), nullptr);
+      return;
+    }
+    // The point is in the web view's content, which lies below any menu bar.
+    GtkAllocation content;
+    gtk_widget_get_allocation(web_view_->widget(), &content);
+    GdkRectangle point{content.x + logical(at->x, scale()), content.y + logical(at->y, scale()), 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(popup_), gtk_widget_get_window(window_), &point, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
   });
 }
 

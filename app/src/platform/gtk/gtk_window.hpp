@@ -45,6 +45,14 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Result<bool> is_focused() const override;
   Result<bool> is_resizable() const override;
   Result<std::string> title() const override;
+  Result<bool> is_maximizable() const override;
+  Result<bool> is_minimizable() const override;
+  Result<bool> is_closable() const override;
+  Result<bool> is_enabled() const override;
+  Result<bool> is_always_on_top() const override;
+  Result<std::string> theme() const override;
+  Status set_menu(const MenuSpec* menu, MenuHandler on_choose) override;
+  Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;
@@ -98,6 +106,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   bool mapping_ = false;  // mapped, and not settled since
   bool came_up_ = false;  // mapped once already
   std::vector<Listener> listeners_;
+  GtkWidget* menu_bar_ = nullptr;  // above the web view, in the window's box
+  GtkWidget* popup_ = nullptr;     // the last menu popped up, attached to the window
 };
 
 }  // namespace ravelin

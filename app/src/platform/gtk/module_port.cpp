@@ -68,10 +68,30 @@ Result<std::vector<Display>> ModulePort::displays() const {
   return toolkit_->displays();
 }
 
+Result<Point> ModulePort::cursor_position() const {
+  if (!toolkit_) return fail("no display is open");
+  return toolkit_->cursor_position();
+}
+
 // Set before the loop runs its first task, so before any page can ask for it.
 Status ModulePort::open_with_system(const std::string& uri) {
   if (!toolkit_) return fail("cannot open " + uri + ": the toolkit has not started");
   return toolkit_->open_with_system(uri);
+}
+
+Status ModulePort::reveal_in_folder(const std::filesystem::path& item) {
+  if (!toolkit_) return fail("cannot reveal " + item.string() + ": the toolkit has not started");
+  return toolkit_->reveal_in_folder(item);
+}
+
+Result<Image> ModulePort::decode_image(std::span<const std::uint8_t> bytes) const {
+  if (!toolkit_) return fail("cannot decode the image: the toolkit has not started");
+  return toolkit_->decode_image(bytes);
+}
+
+Result<std::unique_ptr<TrayIcon>> ModulePort::create_tray_icon(const std::string& id, TrayHandlers handlers) {
+  if (!toolkit_) return fail("cannot create a tray icon: the toolkit has not started");
+  return toolkit_->create_tray_icon(id, std::move(handlers));
 }
 
 void ModulePort::cleanup_before_exit() {

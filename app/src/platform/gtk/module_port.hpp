@@ -17,7 +17,11 @@ class ModulePort final : public GlibPort {
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                 WebViewSetup setup) override;
   Result<std::vector<Display>> displays() const override;
+  Result<Point> cursor_position() const override;
   Status open_with_system(const std::string& uri) override;
+  Status reveal_in_folder(const std::filesystem::path& item) override;
+  Result<Image> decode_image(std::span<const std::uint8_t> bytes) const override;
+  Result<std::unique_ptr<TrayIcon>> create_tray_icon(const std::string& id, TrayHandlers handlers) override;
   void cleanup_before_exit() override;
 
  private:

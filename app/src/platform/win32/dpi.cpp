@@ -1,5 +1,7 @@
 #include "platform/win32/dpi.hpp"
 
+#include "platform/win32/system_error.hpp"
+
 namespace ravelin {
 namespace {
 
@@ -48,10 +50,11 @@ std::optional<FrameExtents> frame_extents(DWORD style, DWORD ex_style, UINT dpi)
 }
 
 Display monitor_display(HMONITOR monitor) {
-  MONITORINFO info{};
+  MONITORINFOEXW info{};
   info.cbSize = sizeof info;
   Display display;
   if (GetMonitorInfoW(monitor, &info)) {
+    display.name = narrow(info.szDevice);
     display.area = to_rect(info.rcMonitor);
     display.work_area = to_rect(info.rcWork);
     display.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/win32/dpi.hpp"
+#include "platform/win32/pictures.hpp"
+#include "platform/win32/tray.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/win32_window.hpp"
 #include "webview/data_folder.hpp"
@@ -28,6 +30,16 @@ struct FolderSource {
 const FolderSource folder_sources[] = {
     {KnownFolder::roaming_data, FOLDERID_RoamingAppData},
     {KnownFolder::local_data, FOLDERID_LocalAppData},
+    {KnownFolder::home, FOLDERID_Profile},
+    {KnownFolder::desktop, FOLDERID_Desktop},
+    {KnownFolder::documents, FOLDERID_Documents},
+    {KnownFolder::downloads, FOLDERID_Downloads},
+    {KnownFolder::music, FOLDERID_Music},
+    {KnownFolder::pictures, FOLDERID_Pictures},
+    {KnownFolder::videos, FOLDERID_Videos},
+    {KnownFolder::public_share, FOLDERID_Public},
+    {KnownFolder::templates, FOLDERID_Templates},
+    {KnownFolder::fonts, FOLDERID_Fonts},
 };
 
 // The system's random source: ProcessPrng where bcryptprimitives.dll has it (Windows 10
@@ -165,10 +177,25 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
 
 Result<std::vector<Display>> Win32Port::displays() const { return win32_displays(); }
 
+Result<Point> Win32Port::cursor_position() const {
+  POINT p{};
+  if (!GetCursorPos(&p)) return std::unexpected(last_error("cannot read the cursor's position"));
+  return Point{p.x, p.y};
+}
+
 std::optional<std::filesystem::path> Win32Port::known_folder(KnownFolder folder) const {
   // WebView2 keeps its caches in its profile; what else would be cached goes to the
   // user's temporary folder, which the system may clean.
-  if (folder == KnownFolder::cache) {
+  if (folder == KnownFolder::program) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) return std::nullopt;
+      if (length < path.size()) return std::filesystem::path(path.substr(0, length)).parent_path();
+      path.resize(path.size() * 2);
+    }
+  }
+  if (folder == KnownFolder::cache || folder == KnownFolder::temp) {
     wchar_t path[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, path);
     if (length == 0 || length > MAX_PATH) return std::nullopt;
@@ -202,6 +229,29 @@ Status Win32Port::open_with_system(const std::string& uri) {
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return opened;
+}
+
+// The folder opens in Explorer with the item selected. Called on a pool worker, which
+// sets up COM for itself as the shell's functions need it.
+Status Win32Port::reveal_in_folder(const std::filesystem::path& item) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  PIDLIST_ABSOLUTE list = nullptr;
+  HRESULT result = SHParseDisplayName(item.c_str(), nullptr, &list, 0, nullptr);
+  if (SUCCEEDED(result)) {
+    result = SHOpenFolderAndSelectItems(list, 0, nullptr, 0);
+    CoTaskMemFree(list);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (FAILED(result))
+    return fail(os_error_text("cannot reveal " + narrow(item.c_str()) + ": " + system_message(static_cast<DWORD>(result)),
+                              static_cast<long>(result)));
+  return {};
+}
+
+Result<Image> Win32Port::decode_image(std::span<const std::uint8_t> bytes) const { return wic_decode(bytes); }
+
+Result<std::unique_ptr<TrayIcon>> Win32Port::create_tray_icon(const std::string& id, TrayHandlers handlers) {
+  return make_notify_icon(id, std::move(handlers));
 }
 
 Status Win32Port::random_bytes(std::span<std::uint8_t> out) { return system_random(out); }

@@ -10,6 +10,11 @@
 namespace ravelin {
 namespace {
 
+// Command numbers of the menu bar's items and of a pop-up menu's.
+constexpr UINT bar_commands = 1;
+constexpr UINT popup_commands = 0x8000;
+constexpr UINT popup_message = WM_APP + 3;
+
 constexpr wchar_t window_class[] = L"ravelin-window";
 constexpr UINT_PTR settle_timer = 1;
 constexpr UINT settle_ms = 100;
@@ -192,7 +197,18 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       notify({WindowEventKind::close_requested, {}, {}});
       DestroyWindow(window);  // never vetoed
       return 0;
+    case WM_COMMAND:
+      if (HIWORD(wparam) == 0 && lparam == 0) {
+        choose(LOWORD(wparam));
+        return 0;
+      }
+      break;
+    case popup_message:
+      show_popup();
+      return 0;
     case WM_DESTROY:
+      // The window destroys its menu bar itself.
+      if (menu_bar_) menu_bar_->release();
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       web_view_.reset();
       window_ = nullptr;
@@ -314,6 +330,86 @@ Result<bool> Win32Window::is_focused() const {
 
 Result<bool> Win32Window::is_resizable() const {
   return query([&] { return (style() & WS_THICKFRAME) != 0; });
+}
+
+Result<bool> Win32Window::is_maximizable() const {
+  return query([&] { return (style() & WS_MAXIMIZEBOX) != 0; });
+}
+
+Result<bool> Win32Window::is_minimizable() const {
+  return query([&] { return (style() & WS_MINIMIZEBOX) != 0; });
+}
+
+// Closing is offered while the window menu's Close item is enabled.
+Result<bool> Win32Window::is_closable() const {
+  return query([&] {
+    HMENU menu = GetSystemMenu(window_, FALSE);
+    if (!menu) return true;
+    const UINT state = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND);
+    return state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) == 0;
+  });
+}
+
+Result<bool> Win32Window::is_enabled() const {
+  return query([&] { return IsWindowEnabled(window_) != FALSE; });
+}
+
+Result<bool> Win32Window::is_always_on_top() const {
+  return query([&] { return (ex_style() & WS_EX_TOPMOST) != 0; });
+}
+
+// The user's choice for applications' colours (Settings > Personalisation > Colours).
+Result<std::string> Win32Window::theme() const {
+  return query([&] {
+    DWORD light = 1, size = sizeof light;
+    const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                                      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+    return std::string(read == ERROR_SUCCESS && light == 0 ? "dark" : "light");
+  });
+}
+
+Status Win32Window::set_menu(const MenuSpec* menu, MenuHandler on_choose) {
+  if (!window_) return std::unexpected(destroyed_error());
+  auto built = menu ? std::make_unique<NativeMenu>(*menu, true, bar_commands) : nullptr;
+  if (built && !built->handle()) return std::unexpected(last_error("cannot create the menu"));
+  if (!SetMenu(window_, built ? built->handle() : nullptr)) return std::unexpected(last_error("cannot set the window's menu"));
+  DrawMenuBar(window_);
+  menu_bar_ = std::move(built);
+  menu_bar_handler_ = std::move(on_choose);
+  return {};
+}
+
+Status Win32Window::popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) {
+  if (!window_) return std::unexpected(destroyed_error());
+  auto built = std::make_unique<NativeMenu>(menu, false, popup_commands);
+  if (!built->handle()) return std::unexpected(last_error("cannot create the menu"));
+  popup_ = std::move(built);
+  popup_handler_ = std::move(on_choose);
+  popup_at_ = at;
+  PostMessageW(window_, popup_message, 0, 0);
+  return {};
+}
+
+void Win32Window::show_popup() {
+  if (!popup_) return;
+  POINT p{};
+  if (popup_at_) {
+    p = {popup_at_->x, popup_at_->y};
+    ClientToScreen(window_, &p);
+  } else {
+    GetCursorPos(&p);
+  }
+  SetForegroundWindow(window_);
+  const UINT command = static_cast<UINT>(
+      TrackPopupMenuEx(popup_->handle(), TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, window_, nullptr));
+  if (command) choose(command);
+}
+
+void Win32Window::choose(UINT command) {
+  if (menu_bar_ && menu_bar_handler_)
+    if (auto id = menu_bar_->item(command)) return menu_bar_handler_(*id);
+  if (popup_ && popup_handler_)
+    if (auto id = popup_->item(command)) return popup_handler_(*id);
 }
 
 Result<std::string> Win32Window::title() const {

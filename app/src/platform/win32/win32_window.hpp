@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/shell_config.hpp"
+#include "platform/win32/menus.hpp"
 #include "platform/win32/webview_host.hpp"
 #include "shell/window.hpp"
 
@@ -43,6 +44,14 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   Result<bool> is_focused() const override;
   Result<bool> is_resizable() const override;
   Result<std::string> title() const override;
+  Result<bool> is_maximizable() const override;
+  Result<bool> is_minimizable() const override;
+  Result<bool> is_closable() const override;
+  Result<bool> is_enabled() const override;
+  Result<bool> is_always_on_top() const override;
+  Result<std::string> theme() const override;
+  Status set_menu(const MenuSpec* menu, MenuHandler on_choose) override;
+  Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;
@@ -94,6 +103,15 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   LONG_PTR windowed_style_ = 0;
   WINDOWPLACEMENT windowed_placement_{};
   HICON icon_ = nullptr;
+  // The page's menu bar, and the menu to pop up (shown after the page has its answer:
+  // a pop-up menu holds the thread until it closes).
+  std::unique_ptr<NativeMenu> menu_bar_;
+  MenuHandler menu_bar_handler_;
+  std::unique_ptr<NativeMenu> popup_;
+  MenuHandler popup_handler_;
+  std::optional<Point> popup_at_;
+  void show_popup();
+  void choose(UINT command);
 };
 
 }  // namespace ravelin

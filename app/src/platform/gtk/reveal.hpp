@@ -1,0 +1,13 @@
+#pragma once
+// Showing a file in its folder: the desktop's file manager through its D-Bus interface
+// (org.freedesktop.FileManager1), else the folder opened with its default handler.
+
+#include <filesystem>
+
+#include "base/error.hpp"
+
+namespace ravelin {
+
+Status reveal_with_file_manager(const std::filesystem::path& item);
+
+}  // namespace ravelin

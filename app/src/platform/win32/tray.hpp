@@ -1,0 +1,14 @@
+#pragma once
+// Tray icons on Windows: Shell_NotifyIconW, each icon with a hidden window of its own
+// that hears its clicks.
+
+#include <memory>
+#include <string>
+
+#include "shell/tray_icon.hpp"
+
+namespace ravelin {
+
+Result<std::unique_ptr<TrayIcon>> make_notify_icon(const std::string& id, TrayHandlers handlers);
+
+}  // namespace ravelin
