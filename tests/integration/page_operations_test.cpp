@@ -215,12 +215,12 @@ TEST_F(PageOperations, EveryGrantedOperationIsAnsweredWithWhatTheSystemHolds) {
     // The window's menu bar follows the page's changes: File holds copy, wrap and logo.
     ASSERT_TRUE(w->menu_bar);
     ASSERT_EQ(w->menu_bar->items.size(), 1u);
-    const MenuSpec& file = w->menu_bar->items[0];
+    const MenuLayout& file = w->menu_bar->items[0];
     EXPECT_EQ(file.text, "File");
     ASSERT_EQ(file.items.size(), 3u);
     EXPECT_EQ(file.items[0].predefined, "copy");
     EXPECT_EQ(file.items[0].text, "Copy");
-    const MenuSpec& wrap = file.items[1];
+    const MenuLayout& wrap = file.items[1];
     EXPECT_EQ(std::tuple(wrap.text, wrap.enabled, wrap.checked, wrap.accelerator),
               std::tuple("Wrap lines", false, false, "Alt+W"));
     ASSERT_TRUE(file.items[2].icon);

@@ -137,14 +137,14 @@ FAKE_QUERY(bool, is_always_on_top, always_on_top)
 FAKE_QUERY(std::string, theme, window_theme)
 #undef FAKE_QUERY
 
-Status FakeWindow::set_menu(const MenuSpec* menu, MenuHandler on_choose) {
+Status FakeWindow::set_menu(const MenuLayout* menu, MenuHandler on_choose) {
   RAVELIN_TRY(check("set_menu"));
   menu_bar = menu ? std::optional(*menu) : std::nullopt;
   menu_bar_handler = std::move(on_choose);
   return {};
 }
 
-Status FakeWindow::popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) {
+Status FakeWindow::popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) {
   RAVELIN_TRY(check("popup_menu"));
   popped_up = menu;
   popped_up_at = at;

@@ -41,7 +41,7 @@ class FakeWindow : public Window {
   bool maximizable = true, minimizable = true, closable = true, enabled = true, always_on_top = false;
   std::string window_theme = "light";
   // The menu bar and the last menu popped up, with the handlers their items call.
-  std::optional<MenuSpec> menu_bar, popped_up;
+  std::optional<MenuLayout> menu_bar, popped_up;
   std::optional<Point> popped_up_at;
   MenuHandler menu_bar_handler, popup_handler;
   double scale = 1.0;
@@ -79,8 +79,8 @@ class FakeWindow : public Window {
   Result<bool> is_enabled() const override;
   Result<bool> is_always_on_top() const override;
   Result<std::string> theme() const override;
-  Status set_menu(const MenuSpec* menu, MenuHandler on_choose) override;
-  Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) override;
+  Status set_menu(const MenuLayout* menu, MenuHandler on_choose) override;
+  Status popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;
@@ -136,7 +136,7 @@ struct FakeTrayState {
   std::string id;
   TrayHandlers handlers;
   std::optional<Image> icon;
-  std::optional<MenuSpec> menu;
+  std::optional<MenuLayout> menu;
   std::string tooltip, title;
   bool visible = false, menu_on_left_click = true, alive = true;
   std::filesystem::path temp_dir;
@@ -148,7 +148,7 @@ struct FakeTray : TrayIcon {
   ~FakeTray() override { state->alive = false; }
 
   Status set_icon(const Image* i) override { return state->icon = i ? std::optional(*i) : std::nullopt, Status{}; }
-  Status set_menu(const MenuSpec* m) override { return state->menu = m ? std::optional(*m) : std::nullopt, Status{}; }
+  Status set_menu(const MenuLayout* m) override { return state->menu = m ? std::optional(*m) : std::nullopt, Status{}; }
   Status set_tooltip(const std::string& t) override { return state->tooltip = t, Status{}; }
   Status set_title(const std::string& t) override { return state->title = t, Status{}; }
   Status set_visible(bool v) override { return state->visible = v, Status{}; }

@@ -11,7 +11,7 @@
 namespace ravelin {
 namespace {
 
-using Kind = MenuSpec::Kind;
+using Kind = MenuLayout::Kind;
 using NodePtr = std::shared_ptr<MenuNode>;
 
 struct KindName {
@@ -100,15 +100,15 @@ Status show_changes(App& app, const std::string& owner) {
     auto node = objects.get<MenuNode>(owner, rid);
     auto window = app.window(label);
     if (!node || !window) continue;
-    const MenuSpec spec = (*node)->spec();
-    RAVELIN_TRY(window->set_menu(&spec, chooser(app, owner)));
+    const MenuLayout layout = (*node)->layout();
+    RAVELIN_TRY(window->set_menu(&layout, chooser(app, owner)));
   }
   for (const auto& [rid, tray] : objects.all<TrayEntry>(owner)) {
     if (!tray->menu) continue;
     auto node = objects.get<MenuNode>(owner, tray->menu);
     if (!node) continue;
-    const MenuSpec spec = (*node)->spec();
-    RAVELIN_TRY(tray->icon->set_menu(&spec));
+    const MenuLayout layout = (*node)->layout();
+    RAVELIN_TRY(tray->icon->set_menu(&layout));
   }
   return {};
 }
@@ -325,13 +325,13 @@ CommandResult popup(App& app, const Command& c) {
     RAVELIN_TRY_SET(auto y, required_arg<double>(c.operation, place, "y"));
     point = Point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
   }
-  RAVELIN_TRY(for_page(window->popup_menu(menu->spec(), point, chooser(app, c.window_label))));
+  RAVELIN_TRY(for_page(window->popup_menu(menu->layout(), point, chooser(app, c.window_label))));
   return nullptr;
 }
 
 Status install(App& app, const Command& c, const std::shared_ptr<Window>& window, ResourceId rid, const MenuNode& menu) {
-  const MenuSpec spec = menu.spec();
-  RAVELIN_TRY(window->set_menu(&spec, chooser(app, c.window_label)));
+  const MenuLayout layout = menu.layout();
+  RAVELIN_TRY(window->set_menu(&layout, chooser(app, c.window_label)));
   app.page_objects().window_menus[window->label()] = rid;
   return {};
 }
@@ -373,8 +373,8 @@ Status set_tray_menu(App& app, const Command& c, TrayEntry& tray, std::optional<
   }
   RAVELIN_TRY_SET(auto menu, app.page_objects().get<MenuNode>(c.window_label, *menu_id));
   if (!menu->holds_items()) return fail("the resource is a menu item, not a menu");
-  const MenuSpec spec = menu->spec();
-  RAVELIN_TRY(tray.icon->set_menu(&spec));
+  const MenuLayout layout = menu->layout();
+  RAVELIN_TRY(tray.icon->set_menu(&layout));
   tray.menu = *menu_id;
   return {};
 }

@@ -6,10 +6,10 @@
 
 namespace ravelin {
 
-MenuSpec MenuNode::spec() const {
-  MenuSpec out{kind, id, text, enabled, checked, accelerator, std::nullopt, predefined, {}};
+MenuLayout MenuNode::layout() const {
+  MenuLayout out{kind, id, text, enabled, checked, accelerator, std::nullopt, predefined, {}};
   if (icon) out.icon = *icon;
-  for (const auto& [rid, item] : items) out.items.push_back(item->spec());
+  for (const auto& [rid, item] : items) out.items.push_back(item->layout());
   return out;
 }
 

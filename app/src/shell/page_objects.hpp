@@ -21,7 +21,7 @@ using ResourceId = std::uint64_t;
 
 // A menu or an item as pages edit it.
 struct MenuNode {
-  MenuSpec::Kind kind = MenuSpec::Kind::normal;
+  MenuLayout::Kind kind = MenuLayout::Kind::normal;
   std::string id;
   std::string text;
   bool enabled = true;
@@ -31,8 +31,8 @@ struct MenuNode {
   std::string predefined;
   std::vector<std::pair<ResourceId, std::shared_ptr<MenuNode>>> items;
 
-  bool holds_items() const { return kind == MenuSpec::Kind::menu || kind == MenuSpec::Kind::submenu; }
-  MenuSpec spec() const;
+  bool holds_items() const { return kind == MenuLayout::Kind::menu || kind == MenuLayout::Kind::submenu; }
+  MenuLayout layout() const;
 };
 
 class TrayIcon;

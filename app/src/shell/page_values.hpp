@@ -17,7 +17,7 @@ struct Image {
 };
 
 // A menu as a toolkit shows it: a tree of plain values.
-struct MenuSpec {
+struct MenuLayout {
   enum class Kind { menu, submenu, normal, check, icon, predefined };
   Kind kind = Kind::normal;
   std::string id;
@@ -27,7 +27,7 @@ struct MenuSpec {
   std::string accelerator;            // "CmdOrCtrl+S"; empty for none
   std::optional<Image> icon;
   std::string predefined;             // for Kind::predefined: "separator", "copy", ...
-  std::vector<MenuSpec> items;        // for menus and submenus
+  std::vector<MenuLayout> items;        // for menus and submenus
 };
 
 // An item's id when it is chosen: called on the loop thread.

@@ -20,7 +20,7 @@ class TrayIcon {
  public:
   virtual ~TrayIcon() = default;
   virtual Status set_icon(const Image* icon) = 0;       // null: none
-  virtual Status set_menu(const MenuSpec* menu) = 0;    // null: none
+  virtual Status set_menu(const MenuLayout* menu) = 0;    // null: none
   virtual Status set_tooltip(const std::string& text) = 0;
   virtual Status set_title(const std::string& text) = 0;
   virtual Status set_visible(bool visible) = 0;

@@ -72,8 +72,8 @@ class Window {
   virtual Result<std::string> theme() const = 0;
   // The window's menu bar (null: none), and a menu popped up at a point of the window's
   // content (physical pixels; none: at the pointer). A chosen item calls `on_choose`.
-  virtual Status set_menu(const MenuSpec* menu, MenuHandler on_choose) = 0;
-  virtual Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) = 0;
+  virtual Status set_menu(const MenuLayout* menu, MenuHandler on_choose) = 0;
+  virtual Status popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) = 0;
 
   // Runs a script in the window's current top-level document.
   virtual void evaluate_script(std::string script) = 0;

@@ -319,7 +319,7 @@ Result<std::string> GtkWindowImpl::theme() const {
   });
 }
 
-Status GtkWindowImpl::set_menu(const MenuSpec* menu, MenuHandler on_choose) {
+Status GtkWindowImpl::set_menu(const MenuLayout* menu, MenuHandler on_choose) {
   return command([&] {
     if (menu_bar_) gtk_widget_destroy(std::exchange(menu_bar_, nullptr));
     if (!menu) return;
@@ -330,7 +330,7 @@ Status GtkWindowImpl::set_menu(const MenuSpec* menu, MenuHandler on_choose) {
   });
 }
 
-Status GtkWindowImpl::popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) {
+Status GtkWindowImpl::popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) {
   return command([&] {
     if (popup_) gtk_widget_destroy(popup_);
     popup_ = gtk_menu_new();

@@ -51,8 +51,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Result<bool> is_enabled() const override;
   Result<bool> is_always_on_top() const override;
   Result<std::string> theme() const override;
-  Status set_menu(const MenuSpec* menu, MenuHandler on_choose) override;
-  Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) override;
+  Status set_menu(const MenuLayout* menu, MenuHandler on_choose) override;
+  Status popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;

@@ -59,25 +59,25 @@ const char* predefined_text(const std::string& name) {
   return nullptr;
 }
 
-GtkWidget* make_item(const MenuSpec& spec, const MenuHandler& on_choose) {
-  using Kind = MenuSpec::Kind;
-  if (spec.kind == Kind::predefined && spec.predefined == "separator") return gtk_separator_menu_item_new();
+GtkWidget* make_item(const MenuLayout& layout, const MenuHandler& on_choose) {
+  using Kind = MenuLayout::Kind;
+  if (layout.kind == Kind::predefined && layout.predefined == "separator") return gtk_separator_menu_item_new();
   GtkWidget* item = nullptr;
-  const char* predefined = spec.kind == Kind::predefined ? predefined_text(spec.predefined) : nullptr;
-  const std::string text = predefined && spec.text.empty() ? predefined : spec.text;
-  if (spec.kind == Kind::check) {
+  const char* predefined = layout.kind == Kind::predefined ? predefined_text(layout.predefined) : nullptr;
+  const std::string text = predefined && layout.text.empty() ? predefined : layout.text;
+  if (layout.kind == Kind::check) {
     item = gtk_check_menu_item_new_with_mnemonic(text.c_str());
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), spec.checked);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), layout.checked);
   } else {
     item = gtk_menu_item_new_with_mnemonic(text.c_str());
   }
-  if (spec.kind == Kind::icon && spec.icon) {
+  if (layout.kind == Kind::icon && layout.icon) {
     // The label moves into a box beside the picture.
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
     g_object_ref(label);
     gtk_container_remove(GTK_CONTAINER(item), label);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    GdkPixbuf* picture = pixbuf_of(*spec.icon);
+    GdkPixbuf* picture = pixbuf_of(*layout.icon);
     GdkPixbuf* small = gdk_pixbuf_scale_simple(picture, 16, 16, GDK_INTERP_BILINEAR);
     gtk_box_pack_start(GTK_BOX(box), gtk_image_new_from_pixbuf(small), FALSE, FALSE, 0);
     g_object_unref(small);
@@ -86,20 +86,20 @@ GtkWidget* make_item(const MenuSpec& spec, const MenuHandler& on_choose) {
     g_object_unref(label);
     gtk_container_add(GTK_CONTAINER(item), box);
   }
-  gtk_widget_set_sensitive(item, spec.enabled);
-  if (!spec.accelerator.empty()) {
+  gtk_widget_set_sensitive(item, layout.enabled);
+  if (!layout.accelerator.empty()) {
     guint key = 0;
     GdkModifierType modifiers{};
-    gtk_accelerator_parse(gtk_accelerator(spec.accelerator).c_str(), &key, &modifiers);
+    gtk_accelerator_parse(gtk_accelerator(layout.accelerator).c_str(), &key, &modifiers);
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
     if (key && GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
   }
-  if (spec.kind == Kind::submenu) {
+  if (layout.kind == Kind::submenu) {
     GtkWidget* submenu = gtk_menu_new();
-    fill_menu(GTK_MENU_SHELL(submenu), spec, on_choose);
+    fill_menu(GTK_MENU_SHELL(submenu), layout, on_choose);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
   } else {
-    g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), new Choice{on_choose, spec.id}, delete_choice,
+    g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), new Choice{on_choose, layout.id}, delete_choice,
                           GConnectFlags{});
   }
   return item;
@@ -107,9 +107,9 @@ GtkWidget* make_item(const MenuSpec& spec, const MenuHandler& on_choose) {
 
 }  // namespace
 
-void fill_menu(GtkMenuShell* shell, const MenuSpec& menu, const MenuHandler& on_choose) {
-  for (const auto& spec : menu.items) {
-    GtkWidget* item = make_item(spec, on_choose);
+void fill_menu(GtkMenuShell* shell, const MenuLayout& menu, const MenuHandler& on_choose) {
+  for (const auto& layout : menu.items) {
+    GtkWidget* item = make_item(layout, on_choose);
     gtk_widget_show_all(item);
     gtk_menu_shell_append(shell, item);
   }

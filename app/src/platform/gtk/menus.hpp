@@ -9,6 +9,6 @@ namespace ravelin {
 
 // Appends the menu's items to `shell` (a menu bar or a menu). Choosing an item calls
 // `on_choose` with its id; the handler lives as long as the widgets.
-void fill_menu(GtkMenuShell* shell, const MenuSpec& menu, const MenuHandler& on_choose);
+void fill_menu(GtkMenuShell* shell, const MenuLayout& menu, const MenuHandler& on_choose);
 
 }  // namespace ravelin

@@ -56,7 +56,7 @@ class Indicator final : public TrayIcon {
     return {};
   }
 
-  Status set_menu(const MenuSpec* menu) override {
+  Status set_menu(const MenuLayout* menu) override {
     GList* children = gtk_container_get_children(GTK_CONTAINER(menu_));
     for (GList* child = children; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);

@@ -30,7 +30,7 @@ std::string shown_accelerator(std::string text) {
 
 }  // namespace
 
-NativeMenu::NativeMenu(const MenuSpec& menu, bool bar, UINT first_command)
+NativeMenu::NativeMenu(const MenuLayout& menu, bool bar, UINT first_command)
     : menu_(bar ? CreateMenu() : CreatePopupMenu()), first_command_(first_command) {
   if (menu_) fill(menu_, menu);
 }
@@ -45,9 +45,9 @@ std::optional<std::string> NativeMenu::item(UINT command) const {
   return ids_[command - first_command_];
 }
 
-void NativeMenu::fill(HMENU menu, const MenuSpec& spec) {
-  using Kind = MenuSpec::Kind;
-  for (const auto& item : spec.items) {
+void NativeMenu::fill(HMENU menu, const MenuLayout& layout) {
+  using Kind = MenuLayout::Kind;
+  for (const auto& item : layout.items) {
     if (item.kind == Kind::predefined && item.predefined == "separator") {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
       continue;

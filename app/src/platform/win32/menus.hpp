@@ -16,7 +16,7 @@ namespace ravelin {
 class NativeMenu {
  public:
   // A menu bar or a pop-up menu; commands are numbered from first_command.
-  NativeMenu(const MenuSpec& menu, bool bar, UINT first_command);
+  NativeMenu(const MenuLayout& menu, bool bar, UINT first_command);
   ~NativeMenu();
   NativeMenu(const NativeMenu&) = delete;
   NativeMenu& operator=(const NativeMenu&) = delete;
@@ -28,7 +28,7 @@ class NativeMenu {
   std::optional<std::string> item(UINT command) const;
 
  private:
-  void fill(HMENU menu, const MenuSpec& spec);
+  void fill(HMENU menu, const MenuLayout& layout);
 
   HMENU menu_;
   UINT first_command_;

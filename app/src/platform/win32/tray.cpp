@@ -46,8 +46,8 @@ class NotifyIcon final : public TrayIcon {
     return update(NIF_ICON);
   }
 
-  Status set_menu(const MenuSpec* menu) override {
-    menu_ = menu ? std::make_unique<MenuSpec>(*menu) : nullptr;
+  Status set_menu(const MenuLayout* menu) override {
+    menu_ = menu ? std::make_unique<MenuLayout>(*menu) : nullptr;
     return {};
   }
 
@@ -121,7 +121,7 @@ class NotifyIcon final : public TrayIcon {
   HWND window_;
   TrayHandlers handlers_;
   NOTIFYICONDATAW data_{};
-  std::unique_ptr<MenuSpec> menu_;
+  std::unique_ptr<MenuLayout> menu_;
   bool shown_ = false;
   bool menu_on_left_ = true;
 };

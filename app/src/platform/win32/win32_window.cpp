@@ -368,7 +368,7 @@ Result<std::string> Win32Window::theme() const {
   });
 }
 
-Status Win32Window::set_menu(const MenuSpec* menu, MenuHandler on_choose) {
+Status Win32Window::set_menu(const MenuLayout* menu, MenuHandler on_choose) {
   if (!window_) return std::unexpected(destroyed_error());
   auto built = menu ? std::make_unique<NativeMenu>(*menu, true, bar_commands) : nullptr;
   if (built && !built->handle()) return std::unexpected(last_error("cannot create the menu"));
@@ -379,7 +379,7 @@ Status Win32Window::set_menu(const MenuSpec* menu, MenuHandler on_choose) {
   return {};
 }
 
-Status Win32Window::popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) {
+Status Win32Window::popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) {
   if (!window_) return std::unexpected(destroyed_error());
   auto built = std::make_unique<NativeMenu>(menu, false, popup_commands);
   if (!built->handle()) return std::unexpected(last_error("cannot create the menu"));

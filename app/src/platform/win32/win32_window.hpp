@@ -50,8 +50,8 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   Result<bool> is_enabled() const override;
   Result<bool> is_always_on_top() const override;
   Result<std::string> theme() const override;
-  Status set_menu(const MenuSpec* menu, MenuHandler on_choose) override;
-  Status popup_menu(const MenuSpec& menu, std::optional<Point> at, MenuHandler on_choose) override;
+  Status set_menu(const MenuLayout* menu, MenuHandler on_choose) override;
+  Status popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) override;
 
   Status set_decorations(bool on) override;
   Status set_outer_position(Point position) override;
