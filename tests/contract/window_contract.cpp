@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "contract/backend.hpp"
+#include "support/test_window.hpp"
 
 namespace ravelin::testing {
 
@@ -19,17 +20,7 @@ void WindowContract::TearDown() {
   EXPECT_FALSE(heard_off_the_loop_thread) << "a notification came off the loop thread";
 }
 
-WindowSpec WindowContract::definition() {
-  WindowSpec s;
-  s.label = "main";
-  s.title = "Ravelin contract";
-  s.inner_width = 320;
-  s.inner_height = 240;
-  s.min_inner_width = 200;
-  s.min_inner_height = 150;
-  s.centred = true;
-  return s;
-}
+WindowSpec WindowContract::definition() { return testing::small_test_window("Ravelin contract"); }
 
 void WindowContract::create(const WindowSpec& window_definition) {
   const LocalOrigin& origin = port().local_origin();

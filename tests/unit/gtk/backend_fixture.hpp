@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gtk/gtk_port.hpp"
+#include "support/test_window.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "support/print_geometry.hpp"
 #include "unit/gtk/desktop.hpp"
@@ -42,18 +43,7 @@ class BackendTest : public ::testing::Test {
             std::move(body)};
   }
 
-  // 320 x 240 logical pixels, at least 200 x 150, centred.
-  static WindowSpec test_window() {
-    WindowSpec s;
-    s.label = "main";
-    s.title = "Ravelin test";
-    s.inner_width = 320;
-    s.inner_height = 240;
-    s.min_inner_width = 200;
-    s.min_inner_height = 150;
-    s.centred = true;
-    return s;
-  }
+  static WindowSpec test_window() { return testing::small_test_window("Ravelin test"); }
 
   Result<std::shared_ptr<Window>> create(const WindowSpec& window_spec,
                                          std::vector<std::string> page_scripts = {}) {
