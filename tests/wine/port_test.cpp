@@ -1,6 +1,6 @@
 // What the Win32 backend does beyond the contract suite that every backend keeps
 // (tests/contract): posted tasks inside a modal loop, the window's place and icon, and
-// the instance channel. WebView2Loader.dll beside the test is the tests' stand-in.
+// the instance channel. The tests' stand-in runtime is registered while they run.
 
 #include <windows.h>
 

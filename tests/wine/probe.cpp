@@ -18,6 +18,11 @@
 //   hung-instance IDENTIFIER    takes IDENTIFIER-sim and opens the hidden hand-off window
 //                               as a running instance would, prints "ready", and never
 //                               reads its messages until its standard input closes
+//   limited EXE ARGS...         runs EXE as a normal user's process: with the limited
+//                               token linked to the probe's elevated one (Wine starts
+//                               every program elevated), in the probe's current folder,
+//                               environment and standard handles; ends with its exit
+//                               status, and takes it along if the probe is stopped
 // Exit status 0 when it did what was asked, 1 otherwise.
 
 #include <windows.h>
@@ -199,6 +204,43 @@ int hung_instance(const std::string& identifier) {
   return 0;
 }
 
+int limited(const std::vector<std::string>& command) {
+  std::wstring line;
+  for (const auto& arg : command) {
+    if (arg.find('"') != std::string::npos) return 1;
+    line += (line.empty() ? L"\"" : L" \"") + wide(arg) + L"\"";
+  }
+  HANDLE own = nullptr;
+  TOKEN_LINKED_TOKEN linked{};
+  DWORD size = 0;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own) ||
+      !GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size))
+    return 1;
+  // The program goes with the probe: a test that stops the probe stops it too.
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) return 1;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  HANDLE* standard[] = {&startup.hStdInput, &startup.hStdOutput, &startup.hStdError};
+  const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int i = 0; i < 3; ++i)
+    DuplicateHandle(GetCurrentProcess(), GetStdHandle(which[i]), GetCurrentProcess(), standard[i], 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessAsUserW(linked.LinkedToken, wide(command[0]).c_str(), line.data(), nullptr, nullptr, TRUE,
+                            CREATE_SUSPENDED, nullptr, nullptr, &startup, &process))
+    return 1;
+  AssignProcessToJobObject(job, process.hProcess);
+  ResumeThread(process.hThread);
+  DWORD status = 1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &status);
+  return static_cast<int>(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +254,7 @@ int main(int argc, char** argv) {
   if (command == "record" && args.size() == 3) return record(title(), args[2]);
   if (command == "hold-lock" && args.size() == 2) return hold_lock(title());
   if (command == "hung-instance" && args.size() == 2) return hung_instance(args[1]);
+  if (command == "limited" && args.size() >= 2) return limited({args.begin() + 1, args.end()});
   if (args.size() < 2) return 1;
   HWND window = find(title());
   if (!window) return 1;

@@ -5,11 +5,10 @@ shortcut's application user model ID is checked in the package's tables)."""
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
-from wine import IDENTIFIER, TITLE, WINE, WineTest, user_folder, windows_path
+from wine import CLIENT_DLL, IDENTIFIER, TITLE, WINE, WineTest, user_folder, windows_path
 
 MSI = Path(os.environ.get("RAVELIN_MSI", ""))
 VERSION = os.environ.get("RAVELIN_VERSION", "")
@@ -46,8 +45,8 @@ class Package(unittest.TestCase):
 
 
 class SilentInstall(WineTest):
-    """The stand-in loader stays in the test's own folder, which the installed program
-    starts in: the current folder is on the library search path."""
+    """Installed on a computer with a WebView2 runtime (the stand-in, registered per
+    machine as the runtime's installer does), the program needs nothing else."""
 
     def msiexec(self, action):
         with tempfile.TemporaryFile(dir=self.folder) as output:
@@ -79,14 +78,10 @@ class SilentInstall(WineTest):
         entries = self.uninstall_entries()
         self.assertEqual([(e["DisplayVersion"], e["Publisher"]) for e in entries], [(VERSION, PUBLISHER)])
 
-        output = tempfile.TemporaryFile(mode="w+", dir=self.folder)
-        started = subprocess.Popen(["timeout", "-k", "5", "120", WINE, str(program)], cwd=self.folder,
-                                   env=self.environment(),
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=output)
-        started.errors = output
-        self.addCleanup(self._stop, started)
+        started = self.start(program=program)
         self.window()
         self.wait_for_call("WebView.Navigate")
+        self.assertIn(f"client DLL {windows_path(self.stable / CLIENT_DLL)}", self.calls())
         self.probe("close", TITLE)
         status, err = self.finish(started)
         self.assertEqual(status, 0, err)

@@ -1,7 +1,8 @@
-"""The real ravelin.exe under Wine, beside the tests' stand-in WebView2 loader.
+"""The real ravelin.exe under Wine, finding the tests' stand-in WebView2 runtime as it
+finds a runtime on a user's computer.
 
 What a real WebView2 runtime does with these calls cannot be seen here: no runtime runs
-under Wine. The stand-in records each call the program makes to the web view.
+under Wine. The stand-in client DLL records each call the program makes to the web view.
 """
 
 import json
@@ -13,7 +14,8 @@ import time
 import unittest
 from pathlib import Path
 
-from wine import IDENTIFIER, TITLE, WINE, WineTest, windows_path
+from wine import (BETA, CANARY, CLIENT_DLL, DEV, EDGE_BROWSER, IDENTIFIER, RUNTIME_VERSION, STABLE, TITLE, WINE,
+                  WineTest, windows_path)
 
 ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required"
 SETTINGS = [
@@ -150,10 +152,13 @@ class Executable(unittest.TestCase):
         self.header = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(self.exe)],
                                      capture_output=True, text=True, check=True).stdout
 
-    def test_loads_the_web_view_loader_only_at_run_time(self):
+    def test_neither_imports_nor_names_a_webview2_dll(self):
         imports = re.findall(r"DLL Name: (\S+)", self.header)
         self.assertIn("KERNEL32.dll", imports)
-        self.assertFalse([name for name in imports if "webview2" in name.lower()], imports)
+        self.assertFalse([name for name in imports if "webview" in name.lower()], imports)
+        content = self.exe.read_bytes().lower()
+        for encoding in ("ascii", "utf-16-le"):
+            self.assertNotIn("webview2loader".encode(encoding), content)
 
     def test_carries_its_manifest_icon_and_version(self):
         table = self.header.split("The .rsrc Resource Directory section:")[1]
@@ -185,8 +190,8 @@ class FirstLaunch(WineTest):
         language = next(c for c in calls if c.startswith("options.Language ")).split(" ", 1)[1]
         self.assertRegex(language, r"^[a-z]{2,3}(-[A-Za-z0-9]+)*$")
         expected = [
-            "GetAvailableCoreWebView2BrowserVersionString <null>",
-            f"CreateCoreWebView2EnvironmentWithOptions <null> {data_folder}",
+            f"client DLL {windows_path(self.stable / CLIENT_DLL)}",
+            f"CreateWebViewEnvironmentWithOptionsInternal 1 0 {data_folder}",
             f"options.AdditionalBrowserArguments {ARGUMENTS}",
             f"options.Language {language}",
             "options.TargetCompatibleBrowserVersion 138.0.3351.48",
@@ -214,13 +219,24 @@ class FirstLaunch(WineTest):
         status, err = self.finish(program)
         self.assertEqual(status, 0, err)
         self.assertIn("Controller.Close", self.calls())
+        self.assertNotIn("client DLL freed while the program runs", self.calls())
 
-    def test_a_runtime_that_cannot_start_ends_the_start_without_a_dialog(self):
+    def test_a_runtime_that_cannot_start_is_tried_once_more_then_ends_the_start_without_a_dialog(self):
         program = self.start(RAVELIN_WEBVIEW2_FAIL="environment")
         status, err = self.finish(program)
         self.assertEqual(status, 101, err)
         self.assertIn("Failed to setup app: cannot create the web view environment: ", err)
         self.assertNotIn("Could not find", err)
+        self.assertEqual(sum(c.startswith("CreateWebViewEnvironmentWithOptionsInternal") for c in self.calls()), 2)
+
+    def test_a_creation_that_fails_once_succeeds_the_second_time(self):
+        program = self.start(RAVELIN_WEBVIEW2_FAIL="environment-once")
+        self.window()
+        self.wait_for_call("WebView.Navigate")
+        self.assertEqual(sum(c.startswith("CreateWebViewEnvironmentWithOptionsInternal") for c in self.calls()), 2)
+        self.probe("close", TITLE)
+        status, err = self.finish(program)
+        self.assertEqual(status, 0, err)
 
 
 class Geometry(WineTest):
@@ -263,7 +279,7 @@ class SingleInstance(WineTest):
         state = self.window()
         self.assertFalse(state["minimized"])
         self.assertTrue(state["foreground"])
-        self.assertEqual(sum(c.startswith("CreateCoreWebView2EnvironmentWithOptions") for c in self.calls()), 1,
+        self.assertEqual(sum(c.startswith("CreateWebViewEnvironmentWithOptionsInternal") for c in self.calls()), 1,
                          "the later launch started a web view")
         self.assertIsNone(program.poll())
 
@@ -275,7 +291,7 @@ class SingleInstance(WineTest):
         self.window()
         self.wait_for_call("WebView.Navigate")
         self.probe("minimize", TITLE)
-        self.assertEqual(self.probe("launch", windows_path(self.folder / "ravelin.exe"), limit=70).strip(), "0")
+        self.assertEqual(self.probe("launch", windows_path(self.program), limit=70).strip(), "0")
         self.assertFalse(self.window()["minimized"])
         self.probe("close", TITLE)
         self.assertEqual(self.finish(program)[0], 0)
@@ -501,7 +517,7 @@ class Traffic(WineTest):
 
 
 class MissingRuntime(WineTest):
-    with_loader = False
+    runtime = False
 
     def test_the_data_folder_is_made_then_the_dialog_then_the_start_fails(self):
         program = self.start()
@@ -521,6 +537,136 @@ class MissingRuntime(WineTest):
         self.assertTrue(self.local.is_dir(), "the data folder was not prepared before the dialog")
         self.assertEqual(self.probe("window", TITLE, "0", check=False), "")
 
+
+class Runtime:
+    """A runtime folder a case lays out: registered for `channel` (per machine in the view
+    `view`, or per user), or, with no channel, only named by an override. It lies with the
+    case's runtimes, or in the program's or the current folder (`under`)."""
+
+    def __init__(self, name, channel=None, hive="HKLM", version=RUNTIME_VERSION, client=True, view="/reg:32",
+                 under=None):
+        self.name, self.channel, self.hive, self.version = name, channel, hive, version
+        self.client, self.view, self.under = client, view, under
+
+
+# The cases of the discovery, each with its own runtimes and registrations: the runtimes,
+# the policies (hive, setting, program, value, type), the variables, whether the program
+# runs as a normal user's process (else elevated), and the runtime it must choose (none:
+# the missing-runtime dialog) with its runtime type. "{name}" in a value stands for the
+# Windows path of that runtime's folder.
+STABLE_AND_BETA = [Runtime("stable", STABLE), Runtime("beta", BETA)]
+STABLE_AND_FIXED = [Runtime("stable", STABLE), Runtime("fixed")]
+DISCOVERY = [
+    ("the machine's stable runtime", [Runtime("stable", STABLE)], [], {}, False, "stable", 0),
+    ("the most stable channel, not the newest",
+     [Runtime("canary", CANARY, "HKCU", "140.0.3400.0"), Runtime("beta", BETA, version="139.0.3380.1")], [], {}, False,
+     "beta", 0),
+    ("per machine before per user", [Runtime("user", STABLE, "HKCU"), Runtime("machine", STABLE)], [], {}, False,
+     "machine", 0),
+    ("a runtime without its client DLL is passed over",
+     [Runtime("stable", STABLE, client=False), Runtime("dev", DEV, "HKCU")], [], {}, False, "dev", 0),
+    ("a runtime older than 86.0.616.0 is passed over",
+     [Runtime("old", STABLE, version="86.0.615.0"), Runtime("beta", BETA)], [], {}, False, "beta", 0),
+    ("the Edge browser is never the runtime", [Runtime("edge", EDGE_BROWSER)], [], {}, False, None, None),
+    ("a registration in the machine's 64-bit view alone is not found", [Runtime("stable", STABLE, view="/reg:64")],
+     [], {}, False, None, None),
+    ("least stable first by the machine's policy", [Runtime("stable", STABLE), Runtime("canary", CANARY, "HKCU")],
+     [("HKLM", "ChannelSearchKind", "*", "1", "REG_DWORD")], {}, False, "canary", 0),
+    ("a user's channel set", STABLE_AND_BETA, [], {"WEBVIEW2_RELEASE_CHANNELS": "1"}, True, "beta", 0),
+    ("an elevated program takes no variable", STABLE_AND_BETA, [], {"WEBVIEW2_RELEASE_CHANNELS": "1"}, False,
+     "stable", 0),
+    ("a fixed folder from the variable", STABLE_AND_FIXED, [], {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "{fixed}"},
+     True, "fixed", 1),
+    ("a fixed folder without a runtime", [Runtime("stable", STABLE), Runtime("empty", client=False)], [],
+     {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "{empty}"}, True, None, None),
+    ("a policy for the executable beats one for every program", [Runtime("mine"), Runtime("every")],
+     [("HKLM", "BrowserExecutableFolder", "*", "{every}", "REG_SZ"),
+      ("HKLM", "BrowserExecutableFolder", "ravelin.exe", "{mine}", "REG_SZ")], {}, False, "mine", 1),
+    ("a user's policy", STABLE_AND_FIXED, [("HKCU", "BrowserExecutableFolder", "*", "{fixed}", "REG_SZ")], {}, True,
+     "fixed", 1),
+    ("an elevated program takes no user's policy", STABLE_AND_FIXED,
+     [("HKCU", "BrowserExecutableFolder", "*", "{fixed}", "REG_SZ")], {}, False, "stable", 0),
+    ("a relative folder is in the program's folder, whatever the current folder",
+     [Runtime("stable", STABLE), Runtime("WebView2", under="program"), Runtime("WebView2", under="current")], [],
+     {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "WebView2"}, True, "WebView2", 1),
+    ("an empty variable counts as unset", STABLE_AND_FIXED,
+     [("HKLM", "BrowserExecutableFolder", "*", "{fixed}", "REG_SZ")], {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": ""},
+     True, "fixed", 1),
+]
+
+
+class RuntimeDiscovery(WineTest):
+    """Which runtime the program finds as a user's computer lays it out, and what its client
+    DLL is given. Wine starts programs elevated; a case of a normal user's overrides starts
+    the program with the limited token."""
+
+    runtime = False
+
+    def lay_out(self, case, runtimes):
+        """The folders of the runtimes, by name; registered as told."""
+        folders = {}
+        for runtime in runtimes:
+            place = {"program": self.program_folder, "current": self.current}.get(runtime.under)
+            folder = place / runtime.name if place else self.folder / case / runtime.name / runtime.version
+            self.lay_out_runtime(folder, runtime.client)
+            if runtime.channel:
+                self.register(runtime.channel, folder, runtime.hive, runtime.view)
+            folders.setdefault(runtime.name, folder)
+        return folders
+
+    def run_program(self, limited, environment):
+        """Starts the program once; the call its runtime's client DLL got, or None after the
+        missing-runtime dialog."""
+        self.log.unlink(missing_ok=True)
+        program = self.start(limited=limited, **environment)
+        created = "CreateWebViewEnvironmentWithOptionsInternal "
+        until = time.monotonic() + 30
+        while not any(c.startswith(created) for c in self.calls()) and program.poll() is None:
+            if self.probe("window", "Error", "0", check=False):
+                self.probe("dialog", "Error", "5")
+                status, err = self.finish(program)
+                self.assertEqual(status, 101, err)
+                self.assertIn(MISSING_RUNTIME_FAILURE, err)
+                return None
+            self.assertLess(time.monotonic(), until, "neither a web view nor the dialog")
+            time.sleep(0.1)
+        self.wait_for_call("WebView.Navigate")
+        self.probe("close", TITLE)
+        status, err = self.finish(program)
+        self.assertEqual(status, 0, err)
+        calls = self.calls()
+        at = next(i for i, c in enumerate(calls) if c.startswith(created))
+        return calls[at - 1].removeprefix("client DLL "), calls[at].split(" ", 3)[1:]
+
+    def test_the_runtime_chosen_and_what_its_client_dll_is_given(self):
+        data_folder = f"C:\\users\\{self.local.parent.parent.parent.name}\\AppData\\Local\\{IDENTIFIER}"
+        for number, (name, runtimes, policies, variables, limited, expected, runtime_type) in enumerate(DISCOVERY):
+            with self.subTest(name):
+                try:
+                    folders = self.lay_out(f"case-{number}", runtimes)
+                    paths = {key: windows_path(folder) for key, folder in folders.items()}
+                    for hive, setting, program, value, kind in policies:
+                        self.policy(hive, setting, program, value.format(**paths), kind)
+                    chosen = self.run_program(limited, {k: v.format(**paths) for k, v in variables.items()})
+                finally:
+                    self.unregister()
+                if expected is None:
+                    self.assertIsNone(chosen)
+                else:
+                    self.assertIsNotNone(chosen, "no runtime was found")
+                    client, given = chosen
+                    self.assertEqual(client.lower(), windows_path(folders[expected] / CLIENT_DLL).lower())
+                    self.assertEqual(given, ["1", str(runtime_type), data_folder])
+
+    def test_a_normal_users_data_folder_and_browser_arguments(self):
+        """The data folder an override imposes replaces the program's; extra browser
+        arguments are the runtime's to add, so the program's options go unchanged."""
+        imposed = windows_path(self.folder / "imposed")
+        self.register(STABLE, self.lay_out_runtime(self.folder / "runtime" / RUNTIME_VERSION))
+        _, given = self.run_program(True, {"WEBVIEW2_USER_DATA_FOLDER": imposed,
+                                                "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--lang=de"})
+        self.assertEqual(given, ["1", "0", imposed])
+        self.assertIn(f"options.AdditionalBrowserArguments {ARGUMENTS}", self.calls())
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,8 +1,11 @@
 """Runs the Windows program and the probe under the Wine that script/with-wine set up.
 
 Every Wine process runs inside `timeout`; the ones a test starts in the background are
-stopped by their PID when the test ends. Each test gets a program folder of its own and
-clean per-user folders of the application.
+stopped by their PID when the test ends. Each test gets a program folder of its own that
+holds ravelin.exe alone, starts it from another current folder (as a shortcut may), and
+has clean per-user folders of the application. The program finds its web view runtime
+only as on a user's computer: through the registry, where a test registers fake runtime
+folders holding the stand-in client DLL, or an override the test sets.
 """
 
 import json
@@ -17,6 +20,16 @@ from pathlib import Path
 WINE = os.environ.get("RAVELIN_WINE", "/usr/lib/wine/wine64")
 IDENTIFIER = "com.quillmoor.pos"
 TITLE = "Ravelin"
+
+# The runtime's update channels, as its updater registers them, and the Edge browser's
+# own channel, which is never a runtime.
+STABLE = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+BETA = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+DEV = "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}"
+CANARY = "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"
+EDGE_BROWSER = "{56EB18F8-B008-4CBD-B6D2-8C97FE7E9062}"
+RUNTIME_VERSION = "138.0.3351.48"
+CLIENT_DLL = "EBWebView/x64/EmbeddedBrowserWebView.dll"
 
 
 def _required(name):
@@ -40,40 +53,88 @@ def user_folder():
     return found[0]
 
 
-class WineTest(unittest.TestCase):
-    """A program folder with ravelin.exe (and the loader stand-in unless asked not to)."""
+def wine_command(*args, limit=60):
+    """Runs a Wine command to its end; its status."""
+    with tempfile.TemporaryFile() as output:
+        return subprocess.run(["timeout", "-k", "5", str(limit), WINE, *args], stdin=subprocess.DEVNULL,
+                              stdout=output, stderr=output).returncode
 
-    with_loader = True
+
+class WineTest(unittest.TestCase):
+    """ravelin.exe alone in a program folder, started from a current folder elsewhere, with
+    a fake runtime registered as the machine's stable one unless `runtime` is off."""
+
+    runtime = True
 
     def setUp(self):
         _required("DISPLAY")
-        self.folder = Path(tempfile.mkdtemp(prefix="ravelin-program-"))
+        self.folder = Path(tempfile.mkdtemp(prefix="ravelin-test-"))
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
-        shutil.copy(_required("RAVELIN_EXE"), self.folder / "ravelin.exe")
-        if self.with_loader:
-            shutil.copy(_required("RAVELIN_FAKE_LOADER"), self.folder / "WebView2Loader.dll")
+        self.program_folder = self.folder / "program"
+        self.program_folder.mkdir()
+        self.program = self.program_folder / "ravelin.exe"
+        shutil.copy(_required("RAVELIN_EXE"), self.program)
+        self.current = self.folder / "current"
+        self.current.mkdir()
         self.log = self.folder / "webview2.log"
         appdata = user_folder() / "AppData"
         self.roaming = appdata / "Roaming" / IDENTIFIER
         self.local = appdata / "Local" / IDENTIFIER
         for folder in (self.roaming, self.local):
             shutil.rmtree(folder, ignore_errors=True)
+        self.registered = []
+        self.addCleanup(self.unregister)
+        if self.runtime:
+            self.stable = self.register(STABLE, self.lay_out_runtime(self.folder / "runtimes" / RUNTIME_VERSION))
+
+    @staticmethod
+    def lay_out_runtime(folder, client=True):
+        """A runtime folder as an installed version folder or a fixed-version folder is laid
+        out, with the stand-in client DLL unless told otherwise."""
+        (folder / CLIENT_DLL).parent.mkdir(parents=True)
+        if client:
+            shutil.copy(_required("RAVELIN_FAKE_CLIENT"), folder / CLIENT_DLL)
+        return folder
+
+    def registry_value(self, key, name, value, kind="REG_SZ", view=None):
+        """Writes one value, removed again with its key when the test ends."""
+        where = [view] if view else []
+        self.registered.append([key, *where])
+        self.assertEqual(wine_command("reg", "add", key, "/v", name, "/t", kind, "/d", str(value), "/f", *where), 0)
+
+    def register(self, channel, folder, hive="HKLM", view="/reg:32"):
+        """Registers a runtime folder as the updater does: per machine in the 32-bit view of
+        the registry, or per user (hive HKCU, no view)."""
+        key = rf"{hive}\Software\Microsoft\EdgeUpdate\ClientState\{channel}"
+        self.registry_value(key, "EBWebView", windows_path(folder), view=view if hive == "HKLM" else None)
+        return folder
+
+    def policy(self, hive, setting, program, value, kind="REG_SZ"):
+        self.registry_value(rf"{hive}\Software\Policies\Microsoft\Edge\WebView2\{setting}", program, value, kind)
+
+    def unregister(self):
+        while self.registered:
+            wine_command("reg", "delete", *self.registered.pop(), "/f")
 
     def environment(self, **extra):
         env = dict(os.environ, RAVELIN_WEBVIEW2_LOG=windows_path(self.log))
         env.update(extra)
         return env
 
-    def start(self, *args, limit=120, **extra_env):
-        """Starts ravelin.exe in the background; the test stops it by PID at its end.
+    def start(self, *args, limit=120, limited=False, program=None, **extra_env):
+        """Starts ravelin.exe (or `program`) in the background from the current folder; the
+        test stops it by PID at its end. Limited, it runs as a normal user's process,
+        else elevated, as Wine starts every program.
 
         Output goes to files, never pipes: Wine's helper processes (the desktop, the RPC
         service) that a program starts outlive it and would hold a pipe open.
         """
+        program = program or self.program
+        command = [WINE, _required("RAVELIN_PROBE"), "limited", windows_path(program)] if limited else [WINE, str(program)]
         output = tempfile.TemporaryFile(mode="w+", dir=self.folder)
         process = subprocess.Popen(
-            ["timeout", "-k", "5", str(limit), WINE, str(self.folder / "ravelin.exe"), *args],
-            cwd=self.folder, env=self.environment(**extra_env),
+            ["timeout", "-k", "5", str(limit), *command, *args],
+            cwd=self.current, env=self.environment(**extra_env),
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=output)
         process.errors = output
         self.addCleanup(self._stop, process)
@@ -102,7 +163,7 @@ class WineTest(unittest.TestCase):
     def probe(self, *args, limit=30, check=True):
         with tempfile.TemporaryFile(mode="w+", dir=self.folder) as output:
             status = subprocess.run(["timeout", "-k", "5", str(limit), WINE, _required("RAVELIN_PROBE"), *args],
-                                    env=self.environment(), stdin=subprocess.DEVNULL, stdout=output,
+                                    cwd=self.current, env=self.environment(), stdin=subprocess.DEVNULL, stdout=output,
                                     stderr=subprocess.DEVNULL).returncode
             output.seek(0)
             text = output.read()
@@ -119,7 +180,7 @@ class WineTest(unittest.TestCase):
         ready = self.folder / f"probe-{len(args)}-{time.monotonic_ns()}.out"
         output = open(ready, "w")
         process = subprocess.Popen(["timeout", "-k", "5", "120", WINE, _required("RAVELIN_PROBE"), *args],
-                                   env=self.environment(), stdin=subprocess.PIPE, stdout=output,
+                                   cwd=self.current, env=self.environment(), stdin=subprocess.PIPE, stdout=output,
                                    stderr=subprocess.DEVNULL)
         output.close()
         self.addCleanup(self._stop_probe, process)

@@ -6,8 +6,8 @@
 // declared; the ones we skip are held by `slot_N` placeholders so that the later ones
 // keep their place. No destructor is declared: it would take a slot.
 //
-// The loader (WebView2Loader.dll) is loaded at run time, never linked: its absence is
-// the missing-runtime case.
+// No loader DLL is used: the program finds the runtime itself and calls the entry point
+// of the runtime's client DLL (platform/win32/runtime_discovery.hpp).
 
 #include <windows.h>
 
@@ -341,11 +341,13 @@ inline constexpr IID IID_WebResourceRequestedEventArgs{0x453E667F, 0x12C7, 0x49D
 inline constexpr IID IID_NewWindowRequestedEventArgs{0x34ACB11C, 0xFC37, 0x4418, {0x91, 0x32, 0xF9, 0xC2, 0x1D, 0x1E, 0xAF, 0xB9}};
 inline constexpr IID IID_WebMessageReceivedEventArgs{0x0F99A40C, 0xE962, 0x4207, {0x9E, 0x92, 0xE3, 0xD5, 0x42, 0xEF, 0xF8, 0x49}};
 
-// The two loader functions, looked up by name in WebView2Loader.dll.
-using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
-    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+// The runtime client DLL's entry point, CreateWebViewEnvironmentWithOptionsInternal,
+// exported by name (undecorated). `runtime_type` is 0 for an installed runtime, 1 for a
+// fixed-version folder; the options go to the runtime unchanged. Its result says whether
+// creation started; the environment, or the error, arrives in the handler.
+using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(
+    bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
-using GetAvailableBrowserVersionString = HRESULT(STDMETHODCALLTYPE*)(PCWSTR browser_folder, LPWSTR* version);
 
 inline constexpr int move_focus_programmatic = 0;  // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
 inline constexpr int web_resource_context_all = 0;  // COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL

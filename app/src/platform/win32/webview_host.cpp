@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/win32/message_pump.hpp"
+#include "platform/win32/runtime_discovery.hpp"
 #include "platform/win32/system_error.hpp"
 #include "webview/environment.hpp"
 
@@ -119,6 +120,19 @@ void apply(ICoreWebView2Settings* base, const SettingValue& s) {
   }
 }
 
+// A failed creation is tried once more with the runtime found afresh, as the loader
+// does: the runtime may have been updated in between.
+Result<ComRef<ICoreWebView2Environment>> create_environment(const wchar_t* data_folder,
+                                                            ICoreWebView2EnvironmentOptions* options) {
+  const auto attempt = [&] {
+    return wait_for<EnvironmentHandler, ICoreWebView2Environment>(
+        "cannot create the web view environment",
+        [&](auto* handler) { return start_environment_creation(data_folder, options, handler); });
+  };
+  auto environment = attempt();
+  return environment ? std::move(environment) : attempt();
+}
+
 HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
   // The dialog stays open while the browser opens the link.
   if (notification == TDN_HYPERLINK_CLICKED)
@@ -127,20 +141,6 @@ HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam,
 }
 
 }  // namespace
-
-WebView2Loader WebView2Loader::load() {
-  WebView2Loader loader;
-  HMODULE module = LoadLibraryW(L"WebView2Loader.dll");
-  if (!module) return loader;
-  auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); };
-  loader.create_environment_ = reinterpret_cast<CreateEnvironmentWithOptions>(find("CreateCoreWebView2EnvironmentWithOptions"));
-  const auto version_of = reinterpret_cast<GetAvailableBrowserVersionString>(find("GetAvailableCoreWebView2BrowserVersionString"));
-  if (!loader.create_environment_ || !version_of) return loader;
-  LPWSTR version = nullptr;
-  loader.available_ = SUCCEEDED(version_of(nullptr, &version)) && version;
-  CoTaskMemFree(version);
-  return loader;
-}
 
 void show_missing_runtime_dialog() {
   const MissingRuntimeDialog texts = missing_runtime_dialog();
@@ -164,18 +164,13 @@ std::wstring user_language() {
   return name;
 }
 
-Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const WebView2Loader& loader, HWND parent,
-                                                         const WindowSpec& definition,
+Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND parent, const WindowSpec& definition,
                                                          const std::optional<std::filesystem::path>& data_folder,
                                                          const LocalOrigin& origin, WebViewSetup setup) {
   ComRef<ICoreWebView2EnvironmentOptions> options;
   *options.put() = new EnvironmentOptions(widen(browser_arguments(definition)), user_language());
   const std::wstring folder = data_folder ? data_folder->wstring() : std::wstring();
-  RAVELIN_TRY_SET(auto environment, (wait_for<EnvironmentHandler, ICoreWebView2Environment>(
-                                        "cannot create the web view environment", [&](auto* handler) {
-                                          return loader.create_environment()(
-                                              nullptr, data_folder ? folder.c_str() : nullptr, options.get(), handler);
-                                        })));
+  RAVELIN_TRY_SET(auto environment, create_environment(data_folder ? folder.c_str() : nullptr, options.get()));
   RAVELIN_TRY_SET(auto controller, (wait_for<ControllerHandler, ICoreWebView2Controller>(
                                        "cannot create the web view", [&](auto* handler) {
                                          return environment->CreateCoreWebView2Controller(parent, handler);

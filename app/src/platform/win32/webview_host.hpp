@@ -1,7 +1,7 @@
 #pragma once
-// The WebView2 web view inside a window: the loader found at run time, the environment
-// with the program's arguments, language and data folder, the controller filling the
-// window's content area, and the settings.
+// The WebView2 web view inside a window: the environment with the program's arguments,
+// language and data folder, created through the runtime found for this process, the
+// controller filling the window's content area, and the settings.
 
 #include <windows.h>
 
@@ -19,22 +19,6 @@
 
 namespace ravelin {
 
-// WebView2Loader.dll, from beside the program or the system's search path, and whether
-// it found a runtime for this user. Never linked at build time: a missing loader is a
-// missing runtime.
-class WebView2Loader {
- public:
-  // Loads the loader and asks it once for the available runtime's version.
-  static WebView2Loader load();
-
-  bool runtime_available() const { return available_; }
-  webview2::CreateEnvironmentWithOptions create_environment() const { return create_environment_; }
-
- private:
-  webview2::CreateEnvironmentWithOptions create_environment_ = nullptr;
-  bool available_ = false;
-};
-
 // Tells the user that no runtime is usable, with a link to its download page, and
 // waits until the dialog is closed.
 void show_missing_runtime_dialog();
@@ -49,8 +33,7 @@ class WebViewHost {
   // runtime's default) and the controller in `parent`, waiting on the loop for both,
   // applies the window's settings and starts the web view's traffic with the program,
   // serving the window's private origin `origin`.
-  static Result<std::unique_ptr<WebViewHost>> create(const WebView2Loader& loader, HWND parent,
-                                                     const WindowSpec& definition,
+  static Result<std::unique_ptr<WebViewHost>> create(HWND parent, const WindowSpec& definition,
                                                      const std::optional<std::filesystem::path>& data_folder,
                                                      const LocalOrigin& origin, WebViewSetup setup);
   ~WebViewHost() { close(); }

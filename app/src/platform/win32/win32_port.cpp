@@ -10,6 +10,7 @@
 
 #include "platform/win32/dpi.hpp"
 #include "platform/win32/pictures.hpp"
+#include "platform/win32/runtime_discovery.hpp"
 #include "platform/win32/tray.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/win32_window.hpp"
@@ -94,7 +95,7 @@ Status Win32Port::init_loop() {
   SetDllDirectoryW(L"");
   // Whether a web view runtime is there is asked once, now; it is never started here,
   // so a launch that hands off to the running instance ends without it.
-  loader_ = WebView2Loader::load();
+  runtime_available_ = available_runtime_version().has_value();
   return {};
 }
 
@@ -159,7 +160,7 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
   if (auto local = known_folder(KnownFolder::local_data)) {
     RAVELIN_TRY_SET(data_folder, prepare_webview_folder(*local, setup.data_folder));
   }
-  if (!loader_.runtime_available()) {
+  if (!runtime_available_) {
     show_missing_runtime_dialog();
     return fail(std::string(missing_runtime_error));
   }
@@ -168,7 +169,7 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
   RAVELIN_TRY_SET(auto window, Win32Window::create(definition, icon));
   const std::string start_url = setup.start_url;
   RAVELIN_TRY_SET(auto web_view,
-                  WebViewHost::create(loader_, window->handle(), definition, data_folder, origin, std::move(setup)));
+                  WebViewHost::create(window->handle(), definition, data_folder, origin, std::move(setup)));
   web_view->navigate(start_url);
   window->host(std::move(web_view));
   windows_.push_back(window);
@@ -187,13 +188,8 @@ std::optional<std::filesystem::path> Win32Port::known_folder(KnownFolder folder)
   // WebView2 keeps its caches in its profile; what else would be cached goes to the
   // user's temporary folder, which the system may clean.
   if (folder == KnownFolder::program) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-      if (length == 0) return std::nullopt;
-      if (length < path.size()) return std::filesystem::path(path.substr(0, length)).parent_path();
-      path.resize(path.size() * 2);
-    }
+    const auto file = program_file();
+    return file ? std::optional(file->parent_path()) : std::nullopt;
   }
   if (folder == KnownFolder::cache || folder == KnownFolder::temp) {
     wchar_t path[MAX_PATH + 1];

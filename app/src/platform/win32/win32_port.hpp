@@ -51,7 +51,8 @@ class Win32Port final : public Port {
   LocalOrigin origin_{"http", "https", "ravelin.localhost"};
   std::thread::id loop_thread_;
   bool com_initialised_ = false;
-  WebView2Loader loader_;
+  // Whether a web view runtime was usable when the loop was created.
+  bool runtime_available_ = false;
   // Tasks from any thread reach the loop through a message-only window: a message to a
   // window is dispatched by every message loop of the thread, the modal ones of a window
   // drag or a dialog included, where a thread's own messages would be lost.

@@ -1,9 +1,12 @@
-// A stand-in for WebView2Loader.dll, built for the tests only and never shipped. It
-// answers the two loader functions and enough of the environment, controller, web view
-// and settings to host a page, completing its calls through the message loop as the
-// runtime does, and writes every call the program makes, one per line, to the file
-// named by RAVELIN_WEBVIEW2_LOG. RAVELIN_WEBVIEW2_FAIL=environment or =controller makes
-// that creation fail with E_FAIL.
+// A stand-in for the WebView2 runtime's client DLL, EmbeddedBrowserWebView.dll, built
+// for the tests only and never shipped. The tests lay it out in fake runtime folders
+// (<version>\EBWebView\x64\) that they register as an installed runtime or name as a
+// fixed one. It exports the client's entry point and answers enough of the environment,
+// controller, web view and settings to host a page, completing its calls through the
+// message loop as the runtime does, and writes every call the program makes, one per
+// line, to the file named by RAVELIN_WEBVIEW2_LOG: first where it was loaded from and
+// what the entry point was given. RAVELIN_WEBVIEW2_FAIL=environment or =controller makes
+// that creation fail with E_FAIL, =environment-once only the first environment's.
 //
 // A test drives it as the runtime's pages would through the file named by
 // RAVELIN_WEBVIEW2_DRIVE, once the web view has navigated: each line appended to it is
@@ -631,24 +634,32 @@ bool in_single_threaded_apartment() {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE GetAvailableCoreWebView2BrowserVersionString(
-    PCWSTR browser_folder, LPWSTR* version) {
-  record("GetAvailableCoreWebView2BrowserVersionString " + utf8(browser_folder));
-  const wchar_t text[] = L"138.0.3351.48";
-  *version = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof text));
-  CopyMemory(*version, text, sizeof text);
-  return S_OK;
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+// The program keeps the client loaded while the runtime's objects live; only the
+// process's end may unload it.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID at_process_end) {
+  if (reason == DLL_PROCESS_DETACH && !at_process_end) record("client DLL freed while the program runs");
+  return TRUE;
 }
 
-extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* environment_options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  record("CreateCoreWebView2EnvironmentWithOptions " + utf8(browser_folder) + " " + utf8(user_data_folder));
+  wchar_t self[MAX_PATH * 2] = {};
+  GetModuleFileNameW(reinterpret_cast<HMODULE>(&__ImageBase), self, MAX_PATH * 2);
+  record("client DLL " + utf8(self));
+  record("CreateWebViewEnvironmentWithOptionsInternal " + std::to_string(check_running_instance) + " " +
+         std::to_string(runtime_type) + " " + utf8(user_data_folder));
   web_view_thread = GetCurrentThreadId();
   if (!in_single_threaded_apartment()) {
     record("not in a single-threaded apartment");
     return CO_E_NOTINITIALIZED;
   }
+  // The options come as the program made them; the runtime asks them for what it reads.
+  ICoreWebView2EnvironmentOptions* options = nullptr;
+  if (environment_options)
+    environment_options->QueryInterface(IID_EnvironmentOptions, reinterpret_cast<void**>(&options));
   if (options) {
     record_option("AdditionalBrowserArguments", &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments, options);
     record_option("Language", &ICoreWebView2EnvironmentOptions::get_Language, options);
@@ -662,10 +673,13 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateCoreWebView2Env
     const HRESULT asked = options->QueryInterface(options2, &other);
     record(std::string("options.QueryInterface(EnvironmentOptions2) ") +
            (asked == E_NOINTERFACE && !other ? "refused" : "answered"));
+    options->Release();
   }
+  static int environments = 0;
+  const bool fail = failing("environment") || (failing("environment-once") && environments++ == 0);
   handler->AddRef();
-  later([handler] {
-    if (failing("environment")) {
+  later([handler, fail] {
+    if (fail) {
       handler->Invoke(E_FAIL, nullptr);
     } else {
       auto* environment = new Environment;
