@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+from dataclasses import dataclass
 from pathlib import Path
 
 from wine import (BETA, CANARY, CLIENT_DLL, DEV, EDGE_BROWSER, IDENTIFIER, RUNTIME_VERSION, STABLE, TITLE, WINE,
@@ -538,15 +539,19 @@ class MissingRuntime(WineTest):
         self.assertEqual(self.probe("window", TITLE, "0", check=False), "")
 
 
+@dataclass
 class Runtime:
     """A runtime folder a case lays out: registered for `channel` (per machine in the view
     `view`, or per user), or, with no channel, only named by an override. It lies with the
     case's runtimes, or in the program's or the current folder (`under`)."""
 
-    def __init__(self, name, channel=None, hive="HKLM", version=RUNTIME_VERSION, client=True, view="/reg:32",
-                 under=None):
-        self.name, self.channel, self.hive, self.version = name, channel, hive, version
-        self.client, self.view, self.under = client, view, under
+    name: str
+    channel: str | None = None
+    hive: str = "HKLM"
+    version: str = RUNTIME_VERSION
+    client: bool = True
+    view: str = "/reg:32"
+    under: str | None = None
 
 
 # The cases of the discovery, each with its own runtimes and registrations: the runtimes,
@@ -559,7 +564,7 @@ STABLE_AND_FIXED = [Runtime("stable", STABLE), Runtime("fixed")]
 DISCOVERY = [
     ("the machine's stable runtime", [Runtime("stable", STABLE)], [], {}, False, "stable", 0),
     ("the most stable channel, not the newest",
-     [Runtime("canary", CANARY, "HKCU", "140.0.3400.0"), Runtime("beta", BETA, version="139.0.3380.1")], [], {}, False,
+     [Runtime("canary", CANARY, version="140.0.3400.0"), Runtime("beta", BETA, "HKCU", "139.0.3380.1")], [], {}, False,
      "beta", 0),
     ("per machine before per user", [Runtime("user", STABLE, "HKCU"), Runtime("machine", STABLE)], [], {}, False,
      "machine", 0),
@@ -664,9 +669,10 @@ class RuntimeDiscovery(WineTest):
         imposed = windows_path(self.folder / "imposed")
         self.register(STABLE, self.lay_out_runtime(self.folder / "runtime" / RUNTIME_VERSION))
         _, given = self.run_program(True, {"WEBVIEW2_USER_DATA_FOLDER": imposed,
-                                                "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--lang=de"})
+                                           "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--lang=de"})
         self.assertEqual(given, ["1", "0", imposed])
         self.assertIn(f"options.AdditionalBrowserArguments {ARGUMENTS}", self.calls())
+
 
 if __name__ == "__main__":
     unittest.main()
