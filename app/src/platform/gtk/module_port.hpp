@@ -3,11 +3,15 @@
 // comes from the backend module (backend_module.hpp), opened when the loop starts. Until
 // then there is no display: no window, no displays.
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/gtk/glib_port.hpp"
 
 namespace ravelin {
+
+// The toolkit module's file for the program at `program`.
+Result<std::filesystem::path> find_backend_module(const std::filesystem::path& program);
 
 class ModulePort final : public GlibPort {
  public:
