@@ -1,6 +1,8 @@
 #include "platform/gtk/module_port.hpp"
 
 #include <dlfcn.h>
+#include <glib-unix.h>
+#include <signal.h>
 
 #include <system_error>
 #include <utility>
@@ -39,7 +41,23 @@ Result<std::unique_ptr<Port>> open_module() {
   return std::unique_ptr<Port>(make());
 }
 
+gboolean quit_on_signal(gpointer port) {
+  static_cast<Port*>(port)->quit_loop(0);
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
+
+// Logging out or shutting down ends the program with SIGTERM or SIGHUP, a terminal with
+// SIGINT. Each is an orderly end, the same as closing the window: the loop ends, the
+// plug-ins' exit steps run (the window's place is written, the instance lock released)
+// and the status is 0. The handlers stay for the rest of the process, so a signal that
+// comes during those steps is taken too and changes nothing.
+Status ModulePort::init_loop() {
+  RAVELIN_TRY(GlibPort::init_loop());
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(signal, quit_on_signal, this);
+  return {};
+}
 
 Result<int> ModulePort::run_loop(std::function<void()> on_ready) {
   if (quit_requested_) return exit_status_;

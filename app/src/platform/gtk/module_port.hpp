@@ -15,6 +15,9 @@ Result<std::filesystem::path> find_backend_module(const std::filesystem::path& p
 
 class ModulePort final : public GlibPort {
  public:
+  // Also ends the loop in order, as closing the last window does, when the session or a
+  // terminal asks the program to end (SIGTERM, SIGHUP, SIGINT).
+  Status init_loop() override;
   Result<int> run_loop(std::function<void()> on_ready) override;
   void quit_loop(int status) override;
 
