@@ -15,6 +15,7 @@ scripts and sends none):
   /popup         calls window.open on load and on a click anywhere, reports the results
   /links         one big target="_blank" https link; reports each click
   /plain-links   one big plain mailto: link; reports each click, and a second later that it is still shown
+  /fullscreen    asks for full screen at each click; reports the outcome and each change
 Reports arrive as POST /report with a JSON body, logged under "body".
 
   ravelin_service.py [--log FILE] [--next PATH] HOST:PORT[=MODE]...
@@ -43,6 +44,7 @@ PAGE_FILES = {
     "/popup": "popup.html",
     "/links": "links.html",
     "/plain-links": "plain-links.html",
+    "/fullscreen": "fullscreen.html",
 }
 
 

@@ -1,6 +1,7 @@
 """What pages can reach: the program's bridge, new windows, and the system's handlers for
 links. The service's pages get nothing; the program's own page gets both."""
 
+import json
 import os
 import pathlib
 import re
@@ -123,6 +124,41 @@ class ServicePageTest(unittest.TestCase):
                     time.sleep(QUIET)
                     self.assertEqual(recorded(record), handed_off)
             self.assertEqual(session.windows(), [(window, TITLE)])
+
+
+class PageFullScreenTest(unittest.TestCase):
+    """Full screen that a page asks for is the page's: Escape leaves it, and the window's
+    own state, remembered for the next start, is not full screen."""
+
+    def test_escape_leaves_it_and_the_window_is_not_remembered_full_screen(self):
+        full = "_NET_WM_STATE_FULLSCREEN"
+        with Session() as session:
+            service = session.start_service(next_path="/fullscreen")
+            program = session.start_program()
+            window = program.window()
+            service.wait_for_page("/fullscreen")
+            time.sleep(QUIET)  # the window manager has placed the window
+            before = session.geometry(window)
+            # (A click must move the pointer: xdotool waits for the move.)
+            for leave, height in (("Escape", 0.4), (None, 0.6)):
+                asked = time.time()
+                session.click_in(window, 0.5, height)
+                service.wait_for("the page in full screen", lambda r: r["time"] > asked and isinstance(
+                    r.get("body"), dict) and r["body"].get("full") is True)
+                wait_until("the window in full screen", lambda: full in session.net_wm_state(window), 5,
+                           lambda: session.net_wm_state(window))
+                if leave:
+                    left = time.time()
+                    session.x(["xdotool", "key", leave])
+                    service.wait_for("the page out of full screen", lambda r: r["time"] > left and isinstance(
+                        r.get("body"), dict) and r["body"].get("full") is False, 5)
+                    wait_until("the window back", lambda: full not in session.net_wm_state(window) and
+                               session.geometry(window) == before, 5, lambda: session.geometry(window))
+            time.sleep(0.5)
+            self.assertEqual(program.close(), 0, session.stderr_of(program.process))
+            entry = json.loads(session.state_file.read_text())["main"]
+            self.assertEqual((entry["fullscreen"], entry["width"], entry["height"], entry["x"], entry["y"]),
+                             (False, *before))
 
 
 class LocalPageTest(unittest.TestCase):
