@@ -16,6 +16,8 @@ scripts and sends none):
   /links         one big target="_blank" https link; reports each click
   /plain-links   one big plain mailto: link; reports each click, and a second later that it is still shown
   /fullscreen    asks for full screen at each click; reports the outcome and each change
+  /nag           a big tel: link, and addresses for other applications that nobody clicked: a
+                 hidden frame to mailto: and a tel: address every 200 ms
 Reports arrive as POST /report with a JSON body, logged under "body".
 
   ravelin_service.py [--log FILE] [--next PATH] HOST:PORT[=MODE]...
@@ -45,6 +47,7 @@ PAGE_FILES = {
     "/links": "links.html",
     "/plain-links": "plain-links.html",
     "/fullscreen": "fullscreen.html",
+    "/nag": "nag.html",
 }
 
 

@@ -161,6 +161,29 @@ class PageFullScreenTest(unittest.TestCase):
                              (False, *before))
 
 
+def asking(session):
+    """The open questions to hand an address to another application."""
+    return [w for w, title in session.windows() if title == ASK_TITLE]
+
+
+class OtherApplicationsTest(unittest.TestCase):
+    def test_only_the_users_own_navigation_asks_once_and_the_window_closes_while_it_asks(self):
+        with Session() as session:
+            record = install_url_recorder(session)
+            service = session.start_service(next_path="/nag")
+            program = session.start_program()
+            window = program.window()
+            service.wait_for_report("nagging")
+            time.sleep(QUIET)
+            self.assertEqual(asking(session), [], "asked for an address nobody clicked")
+            session.click_in(window, 0.5, 0.5)
+            wait_until("the question for the clicked address", lambda: asking(session), 5, session.windows)
+            time.sleep(QUIET)
+            self.assertEqual(len(asking(session)), 1)
+            self.assertEqual(program.close(), 0, session.stderr_of(program.process))
+            self.assertEqual(recorded(record), [])
+
+
 class LocalPageTest(unittest.TestCase):
     """A build whose own page offers new-window links (tests/fixtures/e2e/links-content)."""
 
