@@ -18,6 +18,7 @@ scripts and sends none):
   /fullscreen    asks for full screen at each click; reports the outcome and each change
   /nag           a big tel: link, and addresses for other applications that nobody clicked: a
                  hidden frame to mailto: and a tel: address every 200 ms
+  /permissions   ?ask=notifications|geolocation|clipboard-read: asks for it at each click, reports the answer
 Reports arrive as POST /report with a JSON body, logged under "body".
 
   ravelin_service.py [--log FILE] [--next PATH] HOST:PORT[=MODE]...
@@ -48,6 +49,7 @@ PAGE_FILES = {
     "/plain-links": "plain-links.html",
     "/fullscreen": "fullscreen.html",
     "/nag": "nag.html",
+    "/permissions": "permissions.html",
 }
 
 

@@ -184,6 +184,46 @@ class OtherApplicationsTest(unittest.TestCase):
             self.assertEqual(recorded(record), [])
 
 
+def permission_question(origin, what):
+    return f"{origin} asks to {what}"
+
+
+class PermissionTest(unittest.TestCase):
+    """A page's request for a permission is put to the user, naming the page's origin and
+    the permission; the answer holds for the rest of the run."""
+
+    def test_the_user_is_asked_once_per_run(self):
+        origin = f"http://{PRIMARY}"
+        # what the page asks for, how the question names it, the key that answers it, what
+        # the page then sees
+        cases = [
+            ("notifications", "show notifications", "alt+a", "granted"),
+            ("notifications", "show notifications", "alt+b", "denied"),
+            ("geolocation", "know your location", "alt+b", "denied"),
+            ("clipboard-read", "read the clipboard", "alt+a", "read"),
+        ]
+        for ask, what, key, answer in cases:
+            with self.subTest(ask=ask, key=key), Session() as session:
+                service = session.start_service(next_path=f"/permissions?ask={ask}")
+                program = session.start_program()
+                window = program.window()
+                service.wait_for_page("/permissions")
+                title = permission_question(origin, what)
+                for time_asked, height in ((1, 0.4), (2, 0.6)):
+                    clicked = time.time()
+                    session.click_in(window, 0.5, height)
+                    if time_asked == 1:
+                        wait_until(f"the question {title!r}", lambda: title in dict(session.windows()).values(),
+                                   5, session.windows)
+                        session.x(["xdotool", "key", key])
+                    report = service.wait_for("the page's answer", lambda r: r["time"] > clicked and isinstance(
+                        r.get("body"), dict) and r["body"].get("kind") == "permission")["body"]
+                    self.assertEqual(report["answer"], answer, f"asked {time_asked} times")
+                    wait_until("no question left", lambda: session.windows() == [(window, TITLE)], 5,
+                               session.windows)
+                self.assertEqual(program.close(), 0, session.stderr_of(program.process))
+
+
 class LocalPageTest(unittest.TestCase):
     """A build whose own page offers new-window links (tests/fixtures/e2e/links-content)."""
 

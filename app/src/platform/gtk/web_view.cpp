@@ -25,6 +25,8 @@ WebKitSettings* make_settings(const WindowSpec& definition) {
       {"enable-javascript", !definition.scripts_disabled},
       {"enable-back-forward-navigation-gestures", false},
       {"media-playback-requires-user-gesture", false},
+      // The camera and the microphone, for a page that the user lets use them.
+      {"enable-media-stream", true},
   };
   WebKitSettings* result = webkit_settings_new();
   for (const auto& setting : settings)
@@ -190,10 +192,12 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
     g_signal_connect(self->view_, "drag-motion", G_CALLBACK(take_outside_motion), nullptr);
     g_signal_connect(self->view_, "drag-drop", G_CALLBACK(take_outside_drop), nullptr);
   }
+  self->permissions_ = std::make_unique<PermissionPrompt>(self->view_);
   return self;
 }
 
 GtkWebView::~GtkWebView() {
+  permissions_.reset();
   if (question_) gtk_widget_destroy(question_);
   if (view_) {
     gtk_widget_destroy(GTK_WIDGET(view_));
