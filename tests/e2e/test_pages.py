@@ -31,9 +31,10 @@ def png_size(path):
     return {"width": width, "height": height}
 
 
-def install_url_recorder(session):
+def install_url_recorder(session, types=()):
     """Makes a recorder, never a real browser, the session's default handler for web, mail
-    and telephone links; returns the file it appends each address to."""
+    and telephone links, and for files of the given types; returns the file it appends
+    each address to."""
     record = session.dir / "handed-off.txt"
     recorder = session.dir / "recorder"
     recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
@@ -43,9 +44,10 @@ def install_url_recorder(session):
     (applications / "recorder.desktop").write_text(
         "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
         f"Exec={recorder} %u\n"
-        "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in SCHEMES) + "\n")
+        "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in SCHEMES) + "".join(f"{t};" for t in types) + "\n")
     (session.config / "mimeapps.list").write_text(
-        "[Default Applications]\n" + "".join(f"x-scheme-handler/{s}=recorder.desktop\n" for s in SCHEMES))
+        "[Default Applications]\n" + "".join(f"x-scheme-handler/{s}=recorder.desktop\n" for s in SCHEMES) +
+        "".join(f"{t}=recorder.desktop\n" for t in types))
     return record
 
 

@@ -193,10 +193,12 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
     g_signal_connect(self->view_, "drag-drop", G_CALLBACK(take_outside_drop), nullptr);
   }
   self->permissions_ = std::make_unique<PermissionPrompt>(self->view_);
+  self->downloads_ = std::make_unique<DownloadList>(self->context_, self->view_);
   return self;
 }
 
 GtkWebView::~GtkWebView() {
+  downloads_.reset();
   permissions_.reset();
   if (question_) gtk_widget_destroy(question_);
   if (view_) {

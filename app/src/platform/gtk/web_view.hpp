@@ -2,7 +2,7 @@
 // The web view environment on WebKitGTK: one web context per window with the program's
 // data and cache folders, persistent cookies, the sandboxed web process, the private
 // origin's scheme, the bridge transport and the program's settings; the user's answers
-// to pages' permission requests.
+// to pages' permission requests, and the window's downloads.
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "base/error.hpp"
 #include "shell/port.hpp"
 #include "platform/gtk/bridge_transport.hpp"
+#include "platform/gtk/downloads.hpp"
 #include "platform/gtk/origin_scheme.hpp"
 #include "platform/gtk/permission_prompt.hpp"
 
@@ -58,6 +59,7 @@ class GtkWebView {
   std::string private_scheme_;
   GtkWidget* question_ = nullptr;  // the open question, owned by GTK
   std::unique_ptr<PermissionPrompt> permissions_;
+  std::unique_ptr<DownloadList> downloads_;
 };
 
 }  // namespace ravelin
