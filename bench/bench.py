@@ -6,7 +6,8 @@ and writes it as CSV.
   start-up   process start to the launcher's first probe of /today (its script runs) and
              to the service's page shown (its /loaded beacon): the program against a bare
              GTK + WebKitGTK window (bench/baseline_webkit.c) loading the same page with
-             the same rendering policy;
+             the same rendering policy, the web process sandboxed and the site data in
+             persistent folders, as the program has them;
   timeline   the program's own start-up stages (RAVELIN_TIMELINE), from process start:
              main entered (the program's libraries loaded), the toolkit module loaded,
              the toolkit started, the window shown, the web process's first request for

@@ -15,6 +15,14 @@ scripts and sends none):
   /popup         calls window.open on load and on a click anywhere, reports the results
   /links         one big target="_blank" https link; reports each click
   /plain-links   one big plain mailto: link; reports each click, and a second later that it is still shown
+  /fullscreen    asks for full screen at each click; reports the outcome and each change
+  /nag           a big tel: link, and addresses for other applications that nobody clicked: a
+                 hidden frame to mailto: and a tel: address every 200 ms
+  /permissions   ?ask=notifications|geolocation|clipboard-read: asks for it at each click, reports the answer
+  /downloads     ?get=NAME,...: starts each download on its own once shown ("blob": a file the page
+                 makes, named attach.bin), then reports
+Downloads, as attachments: /download/attach.bin (a few bytes), /download/slow.bin (4 MiB over
+about four seconds), /download/broken.bin (ends the connection in the middle of a chunk).
 Reports arrive as POST /report with a JSON body, logged under "body".
 
   ravelin_service.py [--log FILE] [--next PATH] HOST:PORT[=MODE]...
@@ -43,7 +51,13 @@ PAGE_FILES = {
     "/popup": "popup.html",
     "/links": "links.html",
     "/plain-links": "plain-links.html",
+    "/fullscreen": "fullscreen.html",
+    "/nag": "nag.html",
+    "/permissions": "permissions.html",
+    "/downloads": "downloads.html",
 }
+ATTACHMENT = b"sent by the service\n"
+SLOW_CHUNK, SLOW_CHUNKS, SLOW_PAUSE = 64 * 1024, 64, 0.06
 
 
 class Listener:
@@ -116,6 +130,32 @@ class Handler(BaseHTTPRequestHandler):
         text = text.replace("{{NEXT}}", json.dumps(self.server.next_path or ""))
         return text.encode("utf-8")
 
+    def _download(self, name):
+        """An attachment; the broken one is sent in chunks and ends the connection in the
+        middle of one."""
+        self.close_connection = True
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Cache-Control", "no-store")
+        if name == "broken.bin":
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.write(b"%x\r\n%s\r\n" % (1000, b"b" * 1000))
+            self.wfile.write(b"%x\r\n%s" % (100000, b"b" * 1000))
+            self.wfile.flush()
+            return
+        size = len(ATTACHMENT) if name == "attach.bin" else SLOW_CHUNK * SLOW_CHUNKS
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        if name == "attach.bin":
+            self.wfile.write(ATTACHMENT)
+            return
+        for _ in range(SLOW_CHUNKS):
+            self.wfile.write(b"s" * SLOW_CHUNK)
+            self.wfile.flush()
+            time.sleep(SLOW_PAUSE)
+
     def _hang(self):
         self.close_connection = True
         self.server.stopping.wait()
@@ -139,6 +179,8 @@ class Handler(BaseHTTPRequestHandler):
             return self._send(200, (PAGES / "common.js").read_bytes(), "text/javascript")
         if path == "/loaded":
             return self._send(204)
+        if path in ("/download/attach.bin", "/download/slow.bin", "/download/broken.bin"):
+            return self._download(path.rpartition("/")[2])
         self._send(404, b"not here\n", "text/plain")
 
     do_HEAD = do_GET

@@ -3,6 +3,8 @@ the file written when the window is closed."""
 
 import json
 import os
+import signal
+import subprocess
 import time
 import unittest
 from dataclasses import dataclass, field
@@ -118,6 +120,44 @@ class GeometryTest(unittest.TestCase):
                 for key, value in case.saved.items():
                     expected[key] = placed[key in ("y", "prev_y")] if value == CENTRED else value
                 self.assertEqual(written["main"], expected)
+
+
+class SessionEndTest(unittest.TestCase):
+    """The session ends the program with a signal (logging out, shutting down, a terminal's
+    Ctrl+C): it ends as closing the window does, with the window's place written."""
+
+    def test_a_signal_ends_the_program_in_order(self):
+        # signals sent, one after another: the later ones arrive while the program exits
+        cases = [
+            ("SIGTERM", [signal.SIGTERM]),
+            ("SIGHUP", [signal.SIGHUP]),
+            ("SIGINT", [signal.SIGINT]),
+            ("SIGTERM, then more during the exit", [signal.SIGTERM, signal.SIGTERM, signal.SIGHUP,
+                                                     signal.SIGINT]),
+        ]
+        for name, signals in cases:
+            with self.subTest(name), Session() as session:
+                program = session.start_program()
+                window = program.window()
+                time.sleep(0.5)
+                session.x(["wmctrl", "-i", "-r", window, "-e", "0,140,110,1000,640"])
+                wait_until("the window moved", lambda: session.geometry(window)[:2] == (1000, 640), 10,
+                           lambda: session.geometry(window))
+                time.sleep(0.5)  # the program takes a move once the window is still
+                width, height, x, y = session.geometry(window)
+                for signum in signals:
+                    os.kill(program.process.pid, signum)
+                    time.sleep(0.02)
+                try:
+                    status = program.process.wait(timeout=15)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"still running 15 s after {name}; {session.stderr_of(program.process)}")
+                self.assertEqual(status, 0, session.stderr_of(program.process))
+                self.assertTrue(session.state_file.exists(), "no geometry file written")
+                entry = json.loads(session.state_file.read_text())["main"]
+                self.assertEqual((entry["width"], entry["height"], entry["x"], entry["y"]),
+                                 (width, height, x, y))
+                self.assertEqual(list(session.state_file.parent.iterdir()), [session.state_file])
 
 
 def read_only(path):

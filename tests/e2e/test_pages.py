@@ -1,6 +1,7 @@
 """What pages can reach: the program's bridge, new windows, and the system's handlers for
 links. The service's pages get nothing; the program's own page gets both."""
 
+import json
 import os
 import pathlib
 import re
@@ -30,9 +31,10 @@ def png_size(path):
     return {"width": width, "height": height}
 
 
-def install_url_recorder(session):
+def install_url_recorder(session, types=()):
     """Makes a recorder, never a real browser, the session's default handler for web, mail
-    and telephone links; returns the file it appends each address to."""
+    and telephone links, and for files of the given types; returns the file it appends
+    each address to."""
     record = session.dir / "handed-off.txt"
     recorder = session.dir / "recorder"
     recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
@@ -42,9 +44,10 @@ def install_url_recorder(session):
     (applications / "recorder.desktop").write_text(
         "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
         f"Exec={recorder} %u\n"
-        "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in SCHEMES) + "\n")
+        "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in SCHEMES) + "".join(f"{t};" for t in types) + "\n")
     (session.config / "mimeapps.list").write_text(
-        "[Default Applications]\n" + "".join(f"x-scheme-handler/{s}=recorder.desktop\n" for s in SCHEMES))
+        "[Default Applications]\n" + "".join(f"x-scheme-handler/{s}=recorder.desktop\n" for s in SCHEMES) +
+        "".join(f"{t}=recorder.desktop\n" for t in types))
     return record
 
 
@@ -123,6 +126,104 @@ class ServicePageTest(unittest.TestCase):
                     time.sleep(QUIET)
                     self.assertEqual(recorded(record), handed_off)
             self.assertEqual(session.windows(), [(window, TITLE)])
+
+
+class PageFullScreenTest(unittest.TestCase):
+    """Full screen that a page asks for is the page's: Escape leaves it, and the window's
+    own state, remembered for the next start, is not full screen."""
+
+    def test_escape_leaves_it_and_the_window_is_not_remembered_full_screen(self):
+        full = "_NET_WM_STATE_FULLSCREEN"
+        with Session() as session:
+            service = session.start_service(next_path="/fullscreen")
+            program = session.start_program()
+            window = program.window()
+            service.wait_for_page("/fullscreen")
+            time.sleep(QUIET)  # the window manager has placed the window
+            before = session.geometry(window)
+            # (A click must move the pointer: xdotool waits for the move.)
+            for leave, height in (("Escape", 0.4), (None, 0.6)):
+                asked = time.time()
+                session.click_in(window, 0.5, height)
+                service.wait_for("the page in full screen", lambda r: r["time"] > asked and isinstance(
+                    r.get("body"), dict) and r["body"].get("full") is True)
+                wait_until("the window in full screen", lambda: full in session.net_wm_state(window), 5,
+                           lambda: session.net_wm_state(window))
+                if leave:
+                    left = time.time()
+                    session.x(["xdotool", "key", leave])
+                    service.wait_for("the page out of full screen", lambda r: r["time"] > left and isinstance(
+                        r.get("body"), dict) and r["body"].get("full") is False, 5)
+                    wait_until("the window back", lambda: full not in session.net_wm_state(window) and
+                               session.geometry(window) == before, 5, lambda: session.geometry(window))
+            time.sleep(0.5)
+            self.assertEqual(program.close(), 0, session.stderr_of(program.process))
+            entry = json.loads(session.state_file.read_text())["main"]
+            self.assertEqual((entry["fullscreen"], entry["width"], entry["height"], entry["x"], entry["y"]),
+                             (False, *before))
+
+
+def asking(session):
+    """The open questions to hand an address to another application."""
+    return [w for w, title in session.windows() if title == ASK_TITLE]
+
+
+class OtherApplicationsTest(unittest.TestCase):
+    def test_only_the_users_own_navigation_asks_once_and_the_window_closes_while_it_asks(self):
+        with Session() as session:
+            record = install_url_recorder(session)
+            service = session.start_service(next_path="/nag")
+            program = session.start_program()
+            window = program.window()
+            service.wait_for_report("nagging")
+            time.sleep(QUIET)
+            self.assertEqual(asking(session), [], "asked for an address nobody clicked")
+            session.click_in(window, 0.5, 0.5)
+            wait_until("the question for the clicked address", lambda: asking(session), 5, session.windows)
+            time.sleep(QUIET)
+            self.assertEqual(len(asking(session)), 1)
+            self.assertEqual(program.close(), 0, session.stderr_of(program.process))
+            self.assertEqual(recorded(record), [])
+
+
+def permission_question(origin, what):
+    return f"{origin} asks to {what}"
+
+
+class PermissionTest(unittest.TestCase):
+    """A page's request for a permission is put to the user, naming the page's origin and
+    the permission; the answer holds for the rest of the run."""
+
+    def test_the_user_is_asked_once_per_run(self):
+        origin = f"http://{PRIMARY}"
+        # what the page asks for, how the question names it, the key that answers it, what
+        # the page then sees
+        cases = [
+            ("notifications", "show notifications", "alt+a", "granted"),
+            ("notifications", "show notifications", "alt+b", "denied"),
+            ("geolocation", "know your location", "alt+b", "denied"),
+            ("clipboard-read", "read the clipboard", "alt+a", "read"),
+        ]
+        for ask, what, key, answer in cases:
+            with self.subTest(ask=ask, key=key), Session() as session:
+                service = session.start_service(next_path=f"/permissions?ask={ask}")
+                program = session.start_program()
+                window = program.window()
+                service.wait_for_page("/permissions")
+                title = permission_question(origin, what)
+                for time_asked, height in ((1, 0.4), (2, 0.6)):
+                    clicked = time.time()
+                    session.click_in(window, 0.5, height)
+                    if time_asked == 1:
+                        wait_until(f"the question {title!r}", lambda: title in dict(session.windows()).values(),
+                                   5, session.windows)
+                        session.x(["xdotool", "key", key])
+                    report = service.wait_for("the page's answer", lambda r: r["time"] > clicked and isinstance(
+                        r.get("body"), dict) and r["body"].get("kind") == "permission")["body"]
+                    self.assertEqual(report["answer"], answer, f"asked {time_asked} times")
+                    wait_until("no question left", lambda: session.windows() == [(window, TITLE)], 5,
+                               session.windows)
+                self.assertEqual(program.close(), 0, session.stderr_of(program.process))
 
 
 class LocalPageTest(unittest.TestCase):

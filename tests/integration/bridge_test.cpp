@@ -68,20 +68,39 @@ TEST_F(BridgeFixture, RequestsWithoutThisRunsKeyAreDroppedWithoutAnswerAndWithou
   });
 }
 
-TEST_F(BridgeFixture, OversizedOrDeeplyNestedRequestsAreDroppedBeforeAnythingParsesThem) {
+TEST_F(BridgeFixture, OversizedOrDeeplyNestedRequestsAreAnsweredWithAnErrorBeforeAnythingParsesThem) {
   run([&] {
     const auto name_request = [&](const std::string& key_member, const std::string& args) {
       return "{" + key_member + R"("cmd":"app:name","args":{"x":)" + args + "}}";
     };
     const std::string with_key = R"("key":")" + key + R"(",)";
     const std::string mebibyte_text = '"' + std::string(1 << 20, 'a') + '"';
-    struct Case { std::string body, logged; };
-    const std::vector<Case> dropped{
-        {name_request(with_key, std::string(100000, '[') + std::string(100000, ']')),
-         "bridge: a request nested too deeply was dropped\n"},
-        {name_request(with_key, mebibyte_text), "bridge: a request larger than 1 MiB was dropped\n"},
-        // Not even the key is looked for.
+    const std::string too_deep = std::string(100000, '[') + std::string(100000, ']');
+    // From every page, the program's own and the service's: the page's call fails.
+    for (const std::string& page : {local_page, remote_page}) {
+      struct Case { std::string body, error; };
+      const std::vector<Case> refused{
+          {name_request(with_key, too_deep), "Request nested too deeply: at most 32 levels"},
+          {name_request(with_key, mebibyte_text), "Request too large: at most 1 MiB"},
+      };
+      for (const auto& c : refused) {
+        SCOPED_TRACE(page + ": " + c.error);
+        ::testing::internal::CaptureStderr();
+        std::optional<BridgeAnswer> answer;
+        port.setups[0].on_message({"main", "main", page, c.body}, [&](BridgeAnswer a) { answer = a; });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(error_of(*answer), c.error);
+      }
+    }
+    // Without this run's key where the page interface writes it, such a request is
+    // dropped as any other without the key: not even the key is parsed out of it.
+    struct Dropped { std::string body, logged; };
+    const std::vector<Dropped> dropped{
         {name_request("", mebibyte_text), "bridge: a request larger than 1 MiB was dropped\n"},
+        {name_request(R"("key":"wrong-key-0123456789",)", too_deep), "bridge: a request nested too deeply was dropped\n"},
+        {R"({"cmd":"app:name","key":")" + key + R"(","args":{"x":)" + mebibyte_text + "}}",
+         "bridge: a request larger than 1 MiB was dropped\n"},
     };
     for (const auto& c : dropped) {
       SCOPED_TRACE(c.logged);

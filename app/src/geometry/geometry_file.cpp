@@ -174,7 +174,13 @@ std::string format_geometry(const GeometryEntries& entries) {
   }
   // Labels come from the file or the configuration; a label that is not valid UTF-8 is
   // written with replacement characters rather than failing the save.
-  return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;
+  auto text = document.dump(2, ' ', false, replace);
+  if (text.size() <= geometry_file_limit) return text;
+  // Laid out, a table read from a file near the bound would outgrow it (a member on each
+  // line takes over half as much again); without white space it is no longer than the
+  // file it was read from, plus the entries of this run's windows.
+  return document.dump(-1, ' ', false, replace);
 }
 
 GeometryEntries load_geometry_file(const std::filesystem::path& path) {

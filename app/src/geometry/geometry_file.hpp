@@ -25,6 +25,9 @@ inline constexpr std::size_t geometry_file_limit = 1024 * 1024;
 std::optional<GeometryEntries> parse_geometry(std::string_view text);
 
 // The file's text: two-space indent, members in their fixed order, no final newline.
+// A table whose text would be larger than geometry_file_limit that way is written
+// without white space instead, so that the reader takes what was written; the text may
+// still be larger than the limit (the saver then keeps the previous file).
 std::string format_geometry(const GeometryEntries& entries);
 
 // The entries of the file at `path`; empty when it is missing, unreadable or rejected,

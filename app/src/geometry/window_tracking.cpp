@@ -209,10 +209,15 @@ Status GeometryTracker::save(const std::filesystem::path& folder, std::string_vi
       if (auto refreshed = refresh_geometry(*window, entry->second, aspects_); !refreshed)
         return refreshed;
     }
+    // A file the next start would ignore whole loses every window in it: the previous
+    // file is worth more.
+    const std::string text = format_geometry(entries);
+    if (text.size() > geometry_file_limit)
+      return fail("the geometry table's text is larger than the geometry file may be");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return fail("cannot create the geometry folder: " + error.message());
-    return replace_file(folder / std::filesystem::path(file_name), format_geometry(entries));
+    return replace_file(folder / std::filesystem::path(file_name), text);
   });
 }
 

@@ -41,7 +41,8 @@ class GeometryTracker {
   void record(const Window& window, const WindowEvent& event);
 
   // Refreshes the entries of the open windows and writes the whole table to
-  // folder/file_name, creating the folder. Nothing is written when a refresh fails.
+  // folder/file_name, creating the folder. Nothing is written when a refresh fails, nor
+  // when the text is larger than the reader takes.
   Status save(const std::filesystem::path& folder, std::string_view file_name,
               std::span<const std::shared_ptr<Window>> open_windows);
 

@@ -48,6 +48,14 @@ bool nested_deeper_than(std::string_view text, int limit) {
   return false;
 }
 
+// A request too large or too deep to be parsed fails the page's call, as any refused
+// request does, when it carries this run's key where the page interface writes it: first.
+// Without the key it is dropped, as every request without it is.
+BridgeRequest refuse_unparsed(std::string_view body, std::string_view key, std::string why, std::string error) {
+  if (!body.starts_with(R"({"key":)" + nlohmann::json(key).dump())) return {BridgeRequest::dropped, std::move(why)};
+  return {BridgeRequest::invalid, std::move(error)};
+}
+
 // A command's answer for the page. A handler that throws fails the page's call with the
 // exception's text.
 BridgeAnswer answer_command(const Bridge::AreaHandler& handler, const Command& command) {
@@ -82,8 +90,10 @@ std::string Bridge::page_script() const {
 }
 
 BridgeRequest read_bridge_request(std::string_view body, std::string_view key) {
-  if (body.size() > largest_request) return {BridgeRequest::dropped, "a request larger than 1 MiB"};
-  if (nested_deeper_than(body, deepest_request)) return {BridgeRequest::dropped, "a request nested too deeply"};
+  if (body.size() > largest_request)
+    return refuse_unparsed(body, key, "a request larger than 1 MiB", "Request too large: at most 1 MiB");
+  if (nested_deeper_than(body, deepest_request))
+    return refuse_unparsed(body, key, "a request nested too deeply", "Request nested too deeply: at most 32 levels");
   auto request = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   auto sent_key = request.is_object() ? request.find("key") : request.end();
   if (!request.is_object() || sent_key == request.end() || !sent_key->is_string() ||

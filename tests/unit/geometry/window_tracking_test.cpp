@@ -321,6 +321,15 @@ TEST_F(GeometryTracking, ClosedMaximizedComesBackMaximizedOverItsEarlierRectangl
                               "set_focus"}));
 }
 
+// Windows of other labels, as many as it takes for the file's text to come to about
+// `bytes` when written without white space.
+GeometryEntries other_windows(std::size_t bytes) {
+  GeometryEntries entries;
+  const WindowGeometry other{1000, 700, 100, 50, 90, 40, false, true, true, false};
+  for (std::size_t i = 0; i < bytes / 150; ++i) entries.emplace("window-" + std::to_string(100000 + i), other);
+  return entries;
+}
+
 class GeometrySaving : public GeometryTracking {
  public:
   std::filesystem::path file() const { return folder / geometry_file_name; }
@@ -359,6 +368,11 @@ TEST_F(GeometrySaving, AFailedSaveLeavesTheOldFile) {
   };
   const Case cases[] = {
       {"a refresh fails", [](GeometrySaving& s) { s.window->failing = {"outer_position"}; }},
+      // Written, it would be a file that the next start ignores whole.
+      {"the table's text is larger than the reader takes",
+       [](GeometrySaving& s) {
+         s.tracker->table().with_entries([](GeometryEntries& e) { e.merge(other_windows(geometry_file_limit + 4096)); });
+       }},
       {"the folder cannot be created",
        [](GeometrySaving& s) {
          s.folder = s.dir.path() / "blocked" / "com.quillmoor.pos";
@@ -379,6 +393,22 @@ TEST_F(GeometrySaving, AFailedSaveLeavesTheOldFile) {
     EXPECT_FALSE(save());
     EXPECT_EQ(file_text(old_file), "old contents");
   }
+}
+
+TEST_F(GeometrySaving, WritesATableTheReaderTookSoThatTheNextStartReadsItBack) {
+  // As read from a file of many windows written without white space, 0.8 MiB: within
+  // the reader's bound, but not once laid out with a member on each line. The saved file
+  // must come back whole at the next start, with this run's window in it.
+  auto table = other_windows(geometry_file_limit * 8 / 10);
+  remember(normal_entry);
+  tracker->table().with_entries([&](GeometryEntries& e) { e.merge(GeometryEntries(table)); });
+  window->inner = {1280, 720};
+  window->outer = {300, 200};
+
+  ASSERT_TRUE(save());
+  table.emplace("main", WindowGeometry{1280, 720, 300, 200, 90, 40, false, true, true, false});
+  EXPECT_LE(std::filesystem::file_size(file()), geometry_file_limit);
+  EXPECT_EQ(load_geometry_file(file()), table);
 }
 
 TEST_F(GeometrySaving, AFailedRenameRemovesTheTemporaryFile) {

@@ -65,9 +65,10 @@ Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& definit
 
   const std::string start_url = setup.start_url;
   RAVELIN_TRY_SET(auto web_view, GtkWebView::create(definition, {definition.label, data, cache, origin_.scheme}, std::move(setup)));
-  GtkWebView& view = *web_view;
+  // The web process starts with the load: it comes up while the window is made and
+  // shown, not after.
+  web_view->load(start_url);
   RAVELIN_TRY_SET(auto window, GtkWindowImpl::create(definition, icon, std::move(web_view)));
-  view.load(start_url);
   windows_.push_back(window);
   return std::shared_ptr<Window>(window);
 }

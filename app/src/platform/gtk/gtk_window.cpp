@@ -98,12 +98,17 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(const WindowSpec& d
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), self.get());
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), self.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), self.get());
+  g_signal_connect(self->web_view_->view(), "enter-fullscreen", G_CALLBACK(on_page_full_screen), self.get());
+  g_signal_connect(self->web_view_->view(), "leave-fullscreen", G_CALLBACK(on_page_leaves_full_screen), self.get());
 
   gtk_widget_realize(widget);
   return self;
 }
 
-GtkWindowImpl::~GtkWindowImpl() { close_quietly(); }
+GtkWindowImpl::~GtkWindowImpl() {
+  close_quietly();
+  g_signal_handlers_disconnect_by_data(web_view_->view(), this);
+}
 
 void GtkWindowImpl::close_quietly() {
   if (settle_source_) g_source_remove(std::exchange(settle_source_, 0u));
@@ -154,7 +159,8 @@ gboolean GtkWindowImpl::on_settled(gpointer data) {
 }
 
 void GtkWindowImpl::report_settled() {
-  if (!window_) return;
+  // Under a page's full screen the window has not moved, nor changed its size, by itself.
+  if (!window_ || page_full_screen_) return;
   const int s = scale();
   int x = 0, y = 0, width = 0, height = 0;
   // The outer position is the frame's corner, as the position queries and commands use it.
@@ -184,7 +190,25 @@ void GtkWindowImpl::report_settled() {
 }
 
 gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  static_cast<GtkWindowImpl*>(data)->state_ = event->new_window_state;
+  auto& self = *static_cast<GtkWindowImpl*>(data);
+  self.state_ = event->new_window_state;
+  if (!(self.state_ & GDK_WINDOW_STATE_FULLSCREEN)) self.page_full_screen_ = false;
+  return FALSE;
+}
+
+// WebKit goes on to make the window full screen. A window already full screen by itself
+// stays so when the page leaves.
+gboolean GtkWindowImpl::on_page_full_screen(WebKitWebView*, gpointer data) {
+  auto& self = *static_cast<GtkWindowImpl*>(data);
+  self.page_full_screen_ = !(self.state_ & GDK_WINDOW_STATE_FULLSCREEN);
+  return FALSE;
+}
+
+// WebKit goes on to take the window out of full screen, which ends the page's (the
+// window's state change says when it is done); a window that never got there is done now.
+gboolean GtkWindowImpl::on_page_leaves_full_screen(WebKitWebView*, gpointer data) {
+  auto& self = *static_cast<GtkWindowImpl*>(data);
+  if (!(self.state_ & GDK_WINDOW_STATE_FULLSCREEN)) self.page_full_screen_ = false;
   return FALSE;
 }
 
@@ -212,6 +236,7 @@ void GtkWindowImpl::on_destroy(GtkWidget* widget, gpointer data) {
 
 Result<Size> GtkWindowImpl::inner_size() const {
   return query([&] {
+    if (page_full_screen_ && last_size_) return *last_size_;
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
     return Size{static_cast<std::uint32_t>(width * scale()), static_cast<std::uint32_t>(height * scale())};
@@ -237,6 +262,7 @@ Result<Point> GtkWindowImpl::inner_position() const {
 
 Result<Point> GtkWindowImpl::outer_position() const {
   return query([&] {
+    if (page_full_screen_ && last_position_) return *last_position_;
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
     return Point{x * scale(), y * scale()};
@@ -256,7 +282,7 @@ Result<bool> GtkWindowImpl::is_minimized() const {
 }
 
 Result<bool> GtkWindowImpl::is_fullscreen() const {
-  return query([&] { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+  return query([&] { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0 && !page_full_screen_; });
 }
 
 Result<bool> GtkWindowImpl::is_visible() const {

@@ -93,6 +93,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   void wait_until_settled();
   void report_settled();
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_page_full_screen(WebKitWebView*, gpointer self);
+  static gboolean on_page_leaves_full_screen(WebKitWebView*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
 
@@ -100,6 +102,10 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   GtkWidget* window_;  // null once destroyed
   std::unique_ptr<GtkWebView> web_view_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
+  // A page's element in full screen: WebKit makes the whole window full screen for it.
+  // That is the page's, not the window's: the window reports, and the geometry memory
+  // keeps, its own state and rectangle from under it.
+  bool page_full_screen_ = false;
   std::optional<Point> last_position_;
   std::optional<Size> last_size_;
   guint settle_source_ = 0;

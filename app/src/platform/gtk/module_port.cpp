@@ -1,6 +1,8 @@
 #include "platform/gtk/module_port.hpp"
 
 #include <dlfcn.h>
+#include <glib-unix.h>
+#include <signal.h>
 
 #include <system_error>
 #include <utility>
@@ -9,27 +11,29 @@
 #include "platform/gtk/backend_module.hpp"
 
 namespace ravelin {
-namespace {
 
-// The module lies beside the program in a build, and in the library folder's own
-// subfolder once installed (RAVELIN_MODULE_FROM_PROGRAM: that folder, relative to the
-// program's).
-Result<std::filesystem::path> find_module() {
+// The module lies beside the program in a build, and in the installed library folder's
+// own subfolder (RAVELIN_MODULE_FOLDER, absolute) once installed. Never in a folder
+// found from where the program is: a copy of the program in a folder of the shared
+// temporary folder would otherwise load code from a folder any local user can create.
+Result<std::filesystem::path> find_backend_module(const std::filesystem::path& program) {
   std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return fail("cannot find the program's own file: " + error.message());
-  const auto folder = program.parent_path();
-  for (const auto& candidate : {folder / backend_module_file,
-                                folder / RAVELIN_MODULE_FROM_PROGRAM / backend_module_file}) {
-    if (std::filesystem::is_regular_file(candidate, error)) return candidate.lexically_normal();
+  const std::filesystem::path installed(RAVELIN_MODULE_FOLDER);
+  for (const auto& candidate : {program.parent_path() / backend_module_file, installed / backend_module_file}) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
   }
   return fail(std::string("cannot find the toolkit module ") + backend_module_file + " beside " + program.string() +
-              " or in " + (folder / RAVELIN_MODULE_FROM_PROGRAM).lexically_normal().string());
+              " or in " + installed.string());
 }
+
+namespace {
 
 // Opened once and never closed: its port and windows live until the process ends.
 Result<std::unique_ptr<Port>> open_module() {
-  RAVELIN_TRY_SET(const auto path, find_module());
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return fail("cannot find the program's own file: " + error.message());
+  RAVELIN_TRY_SET(const auto path, find_backend_module(program));
   void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!module) return fail(std::string("cannot load the toolkit module: ") + dlerror());
   auto make = reinterpret_cast<MakeBackendPort>(dlsym(module, backend_module_entry));
@@ -37,7 +41,23 @@ Result<std::unique_ptr<Port>> open_module() {
   return std::unique_ptr<Port>(make());
 }
 
+gboolean quit_on_signal(gpointer port) {
+  static_cast<Port*>(port)->quit_loop(0);
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
+
+// Logging out or shutting down ends the program with SIGTERM or SIGHUP, a terminal with
+// SIGINT. Each is an orderly end, the same as closing the window: the loop ends, the
+// plug-ins' exit steps run (the window's place is written, the instance lock released)
+// and the status is 0. The handlers stay for the rest of the process, so a signal that
+// comes during those steps is taken too and changes nothing.
+Status ModulePort::init_loop() {
+  RAVELIN_TRY(GlibPort::init_loop());
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(signal, quit_on_signal, this);
+  return {};
+}
 
 Result<int> ModulePort::run_loop(std::function<void()> on_ready) {
   if (quit_requested_) return exit_status_;

@@ -3,14 +3,21 @@
 // comes from the backend module (backend_module.hpp), opened when the loop starts. Until
 // then there is no display: no window, no displays.
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/gtk/glib_port.hpp"
 
 namespace ravelin {
 
+// The toolkit module's file for the program at `program`.
+Result<std::filesystem::path> find_backend_module(const std::filesystem::path& program);
+
 class ModulePort final : public GlibPort {
  public:
+  // Also ends the loop in order, as closing the last window does, when the session or a
+  // terminal asks the program to end (SIGTERM, SIGHUP, SIGINT).
+  Status init_loop() override;
   Result<int> run_loop(std::function<void()> on_ready) override;
   void quit_loop(int status) override;
 

@@ -25,6 +25,8 @@ WebKitSettings* make_settings(const WindowSpec& definition) {
       {"enable-javascript", !definition.scripts_disabled},
       {"enable-back-forward-navigation-gestures", false},
       {"media-playback-requires-user-gesture", false},
+      // The camera and the microphone, for a page that the user lets use them.
+      {"enable-media-stream", true},
   };
   WebKitSettings* result = webkit_settings_new();
   for (const auto& setting : settings)
@@ -114,9 +116,12 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!uri || shown_by_web_view(uri, self->private_scheme())) return FALSE;
-  // The page stays where it is; the user decides whether the system's handler gets it.
+  // The page stays where it is; the user decides whether the system's handler gets it,
+  // but only for an address the user went to (a click, a key). One that a page's script
+  // or a hidden frame goes to by itself is nobody's to ask about: it is ignored, or a
+  // page could ask again at every answer.
   webkit_policy_decision_ignore(decision);
-  self->ask_to_open(uri);
+  if (webkit_navigation_action_is_user_gesture(action)) self->ask_to_open(uri);
   return TRUE;
 }
 
@@ -135,9 +140,10 @@ void GtkWebView::ask_to_open(const std::string& uri) {
   if (question_) return;  // one question at a time: a page cannot stack them up
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
-  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
-  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                             "Open this address with another application?");
+  // Not modal: a modal dialog holds back the window's close, which the user must always
+  // be able to do; the question goes with the window.
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
+                                             GTK_BUTTONS_NONE, "%s", "Open this address with another application?");
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", for_display(uri).c_str());
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -186,10 +192,14 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
     g_signal_connect(self->view_, "drag-motion", G_CALLBACK(take_outside_motion), nullptr);
     g_signal_connect(self->view_, "drag-drop", G_CALLBACK(take_outside_drop), nullptr);
   }
+  self->permissions_ = std::make_unique<PermissionPrompt>(self->view_);
+  self->downloads_ = std::make_unique<DownloadList>(self->context_, self->view_);
   return self;
 }
 
 GtkWebView::~GtkWebView() {
+  downloads_.reset();
+  permissions_.reset();
   if (question_) gtk_widget_destroy(question_);
   if (view_) {
     gtk_widget_destroy(GTK_WIDGET(view_));

@@ -1,7 +1,8 @@
 #pragma once
 // The web view environment on WebKitGTK: one web context per window with the program's
 // data and cache folders, persistent cookies, the sandboxed web process, the private
-// origin's scheme, the bridge transport and the program's settings.
+// origin's scheme, the bridge transport and the program's settings; the user's answers
+// to pages' permission requests, and the window's downloads.
 
 #include <filesystem>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "base/error.hpp"
 #include "shell/port.hpp"
 #include "platform/gtk/bridge_transport.hpp"
+#include "platform/gtk/downloads.hpp"
 #include "platform/gtk/origin_scheme.hpp"
+#include "platform/gtk/permission_prompt.hpp"
 
 namespace ravelin {
 
@@ -55,6 +58,8 @@ class GtkWebView {
   WebKitWebView* view_ = nullptr;
   std::string private_scheme_;
   GtkWidget* question_ = nullptr;  // the open question, owned by GTK
+  std::unique_ptr<PermissionPrompt> permissions_;
+  std::unique_ptr<DownloadList> downloads_;
 };
 
 }  // namespace ravelin
