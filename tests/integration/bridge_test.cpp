@@ -126,6 +126,30 @@ TEST_F(BridgeFixture, OversizedOrDeeplyNestedRequestsAreAnsweredWithAnErrorBefor
   });
 }
 
+// A page's text may hold lone UTF-16 surrogates, escaped by JSON.stringify or raw; such
+// a request cannot be parsed, and with this run's key its call fails at once.
+TEST_F(BridgeFixture, RequestsThatAreNotJsonTextFailWithTheirTextOrAreDroppedWithoutTheKey) {
+  run([&] {
+    for (const std::string& bad : {std::string(R"("\ud800")"), std::string("\"\xED\xA0\x80\""), std::string("\"a")}) {
+      const std::string tail = R"("cmd":"app:name","args":{"x":)" + bad + "}}";
+      struct Case { std::string body, error, logged; };
+      const std::vector<Case> cases{
+          {R"({"key":")" + key + R"(",)" + tail, "invalid request: not JSON text", ""},
+          {"{" + tail, "<no error>", "bridge: a request that is not JSON text was dropped\n"},
+      };
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        ::testing::internal::CaptureStderr();
+        std::optional<BridgeAnswer> answer;
+        port.setups[0].on_message({"main", "main", remote_page, c.body}, [&](BridgeAnswer a) { answer = a; });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(error_of(*answer), c.error);
+      }
+    }
+  });
+}
+
 TEST_F(BridgeFixture, TheShellsAreasAnswerAtOnceWhileAPoolCommandIsStillRunning) {
   std::promise<void> release;
   std::optional<bool> pool_command_on_loop;

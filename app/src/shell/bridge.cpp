@@ -48,8 +48,9 @@ bool nested_deeper_than(std::string_view text, int limit) {
   return false;
 }
 
-// A request too large or too deep to be parsed fails the page's call, as any refused
-// request does, when it carries this run's key where the page interface writes it: first.
+// A request too large, too deep or not well-formed enough to be parsed fails the page's
+// call, as any refused request does, when it carries this run's key where the page
+// interface writes it: first.
 // Without the key it is dropped, as every request without it is.
 BridgeRequest refuse_unparsed(std::string_view body, std::string_view key, std::string why, std::string error) {
   if (!body.starts_with(R"({"key":)" + nlohmann::json(key).dump())) return {BridgeRequest::dropped, std::move(why)};
@@ -95,6 +96,9 @@ BridgeRequest read_bridge_request(std::string_view body, std::string_view key) {
   if (nested_deeper_than(body, deepest_request))
     return refuse_unparsed(body, key, "a request nested too deeply", "Request nested too deeply: at most 32 levels");
   auto request = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  // A page's text with a lone UTF-16 surrogate, escaped or not, is no JSON text.
+  if (request.is_discarded())
+    return refuse_unparsed(body, key, "a request that is not JSON text", "invalid request: not JSON text");
   auto sent_key = request.is_object() ? request.find("key") : request.end();
   if (!request.is_object() || sent_key == request.end() || !sent_key->is_string() ||
       sent_key->get<std::string>() != key)

@@ -25,8 +25,8 @@ namespace ravelin {
 class App;
 
 // A page's request as read before the permission check: dropped unanswered (not this
-// run's key), invalid (answered with the error `text`: oversized, nested too deeply, no
-// command), or the command `text` with its arguments (an object).
+// run's key), invalid (answered with the error `text`: oversized, nested too deeply, not
+// JSON text, no command), or the command `text` with its arguments (an object).
 struct BridgeRequest {
   enum { dropped, invalid, valid } state;
   std::string text;  // why it was dropped, the error text, or the command's name
