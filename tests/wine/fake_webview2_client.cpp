@@ -24,7 +24,8 @@
 //   resource-failing WHAT URI    a request for URI whose request object (WHAT=request)
 //                                or deferral (WHAT=deferral) cannot be had
 //   fail-responses N             the next N responses the environment is asked for
-//                                fail with E_OUTOFMEMORY
+//                                fail with E_OUTOFMEMORY; each logs
+//                                "Environment.CreateWebResourceResponse STATUS failed"
 //   navigate URI                 a top-level navigation to URI starts
 //   close                        the user closes the window, at once (the next line
 //                                is raised only if the web view still runs)
@@ -726,6 +727,7 @@ class Environment final : public Object<ICoreWebView2Environment, IID_Environmen
     if (!on_web_view_thread()) record("Environment.CreateWebResourceResponse off the web view's thread");
     if (responses_failing > 0) {
       --responses_failing;
+      record("Environment.CreateWebResourceResponse " + std::to_string(status) + " failed");
       *response = nullptr;
       return E_OUTOFMEMORY;
     }

@@ -1,11 +1,18 @@
 // What the Win32 backend does beyond the contract suite that every backend keeps
-// (tests/contract): posted tasks inside a modal loop, the window's place and icon, and
-// the instance channel. The tests' stand-in runtime is registered while they run.
+// (tests/contract): posted tasks inside a modal loop, the window's place and icon, the
+// private origin's answers when the shell fails to make one, and the instance channel.
+// The tests' stand-in runtime is registered while they run.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/instance_channel.hpp"
@@ -71,6 +78,65 @@ TEST(Win32Window, OpensHiddenWithItsIconCentredOnThePrimaryWorkAreaAroundItsFram
             (Size{static_cast<std::uint32_t>(320 + frame.right - frame.left),
                   static_cast<std::uint32_t>(240 + frame.bottom - frame.top)}));
   EXPECT_TRUE(SendMessageW(window->handle(), WM_GETICON, ICON_BIG, 0)) << "no window icon";
+}
+
+std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Win32WebTraffic, ARequestWhoseResponderIsLetGoOffTheLoopIsAnsweredWith500OnTheLoop) {
+  // The stand-in runtime logs to, and raises what, the files named before it loads.
+  const auto folder = std::filesystem::temp_directory_path() / ("ravelin-traffic-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  const auto log = folder / "webview2.log", drive = folder / "drive.txt";
+  std::filesystem::remove(log);
+  std::ofstream(drive) << "resource http://ravelin.localhost/dropped\n";
+  SetEnvironmentVariableW(L"RAVELIN_WEBVIEW2_LOG", log.c_str());
+  SetEnvironmentVariableW(L"RAVELIN_WEBVIEW2_DRIVE", drive.c_str());
+
+  Win32Port port;
+  ASSERT_TRUE(port.init_loop());
+  WindowSpec definition;
+  definition.label = "main";
+  definition.title = "Ravelin test";
+  WebViewSetup setup{"http://ravelin.localhost/index.html", "com.example.ravelin-test", {}, {}, {}};
+  // What makes the answer fails on its own thread, which lets the responder go uncalled.
+  setup.on_origin_request = [](std::string, OriginResponder respond) {
+    std::thread([respond = std::move(respond)] {}).join();
+  };
+  std::thread watch;
+  Result<std::shared_ptr<Window>> created;
+  const auto status = port.run_loop([&] {
+    created = port.create_window(definition, WindowIcon{}, std::move(setup));
+    ASSERT_TRUE(created) << created.error().message;
+    watch = std::thread([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (read_text(log).find("WebResourceResponse ") == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      port.quit_loop(0);
+    });
+  });
+  watch.join();
+  port.cleanup_before_exit();
+  EXPECT_EQ(status, 0);
+
+  std::istringstream lines(read_text(log));
+  std::optional<nlohmann::json> answer;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.find("off the web view's thread"), std::string::npos) << line;
+    EXPECT_EQ(line.find("released without"), std::string::npos) << line;
+    if (line.starts_with("WebResourceResponse ")) answer = nlohmann::json::parse(line.substr(20));
+  }
+  ASSERT_TRUE(answer) << "the request was never answered: " << read_text(log);
+  EXPECT_EQ((*answer)["status"], 500);
+  EXPECT_EQ((*answer)["on_web_view_thread"], true);
+  const std::string body = (*answer)["body"];
+  std::string text;
+  for (std::size_t i = 0; i + 1 < body.size(); i += 2) text += static_cast<char>(std::stoi(body.substr(i, 2), nullptr, 16));
+  EXPECT_EQ(text, "no answer was made for the request");
 }
 
 TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {

@@ -169,7 +169,8 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
   RAVELIN_TRY_SET(auto window, Win32Window::create(definition, icon));
   const std::string start_url = setup.start_url;
   RAVELIN_TRY_SET(auto web_view,
-                  WebViewHost::create(window->handle(), definition, data_folder, origin, std::move(setup)));
+                  WebViewHost::create(window->handle(), definition, data_folder, origin, std::move(setup),
+                                      [this](std::function<void()> task) { post(std::move(task)); }));
   web_view->navigate(start_url);
   window->host(std::move(web_view));
   windows_.push_back(window);
