@@ -31,6 +31,7 @@ SETTINGS = [
     "Settings.put_IsNonClientRegionSupportEnabled 1",
 ]
 TRAFFIC = [
+    "WebView.add_NavigationStarting",
     "WebView.add_WebMessageReceived",
     "WebView.add_NewWindowRequested",
     "WebView.add_WebResourceRequested",
@@ -477,6 +478,19 @@ class Traffic(WineTest):
         err = self.end()
         self.assertIn("bridge: a request whose key did not match this run's key was dropped", err)
         self.assertIn("bridge: a request larger than 1 MiB was dropped", err)
+
+    def test_an_answer_for_a_page_that_has_navigated_away_is_dropped(self):
+        """Each document numbers its requests from 1: an answer still being made when its page
+        navigates would settle the next page's request of the same number."""
+        self.raised += 1
+        asked = self.request("links:open_external_url", {"url": "file:///C:/windows/win.ini"})  # answered on the pool
+        self.raise_events(f"message {LOCAL_PAGE} {self.raised}:{asked}", f"navigate {REMOTE_PAGE}")
+        self.wait_for_call(f"NavigationStarting {REMOTE_PAGE}")
+        self.raise_event("message", REMOTE_PAGE, "1:" + self.request("app:name"))
+        self.answers(1)
+        time.sleep(1)  # what else was on its way has arrived
+        self.assertEqual(self.answers(1), [{"id": 1, "ok": False, "error": "Command app:name not allowed by ACL"}])
+        self.end()
 
     def test_every_granted_operation_answers_the_programs_own_page_and_no_service_page(self):
         picture = self.folder / "picture.png"

@@ -21,6 +21,8 @@ using MessageHandler = ComCallback<ICoreWebView2WebMessageReceivedEventHandler, 
                                    ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
 using ResourceHandler = ComCallback<ICoreWebView2WebResourceRequestedEventHandler, IID_WebResourceRequestedEventHandler,
                                     ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*>;
+using NavigationHandler = ComCallback<ICoreWebView2NavigationStartingEventHandler, IID_NavigationStartingEventHandler,
+                                      ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
 using NewWindowHandler = ComCallback<ICoreWebView2NewWindowRequestedEventHandler, IID_NewWindowRequestedEventHandler,
                                      ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
 using ScriptAddedHandler = ComCallback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
@@ -173,6 +175,11 @@ Status WebTraffic::listen(const std::string& origin_pattern) {
     if (auto traffic = self.lock()) traffic->receive(args);
     return S_OK;
   });
+  // A document's answers are for it alone: each one numbers its requests from 1.
+  auto on_navigation = NavigationHandler::make([self = self_](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+    if (auto traffic = self.lock()) ++traffic->navigations_;
+    return S_OK;
+  });
   auto on_resource = ResourceHandler::make([self = self_](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
     if (auto traffic = self.lock()) traffic->serve(args);
     return S_OK;
@@ -184,6 +191,7 @@ Status WebTraffic::listen(const std::string& origin_pattern) {
   });
   Status status;
   EventRegistrationToken token;
+  check(web_view_->add_NavigationStarting(on_navigation.get(), &token), "cannot follow the navigations", status);
   check(web_view_->add_WebMessageReceived(on_message.get(), &token), "cannot receive the pages' messages", status);
   check(web_view_->add_NewWindowRequested(on_new_window.get(), &token), "cannot refuse new windows", status);
   check(web_view_->add_WebResourceRequested(on_resource.get(), &token), "cannot serve the private origin", status);
@@ -224,10 +232,12 @@ void WebTraffic::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
   if (!read) return;
   auto envelope = open_envelope(message);
   if (!envelope) return;
+  // The answer goes to the top-level document of its time: none once the page that asked
+  // has begun to navigate away.
   setup_.on_message(BridgeMessage{label_, label_, std::move(page_url), std::move(envelope->request)},
-                    [self = self_, id = envelope->id](BridgeAnswer answer) {
+                    [self = self_, id = envelope->id, navigations = navigations_](BridgeAnswer answer) {
                       auto traffic = self.lock();
-                      if (!traffic || !answer) return;
+                      if (!traffic || !answer || traffic->navigations_ != navigations) return;
                       traffic->web_view_->PostWebMessageAsJson(widen(answer_message(id, *answer)).c_str());
                     });
 }

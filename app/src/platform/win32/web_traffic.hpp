@@ -74,6 +74,8 @@ class WebTraffic {
   PostToLoop post_to_loop_;
   std::map<std::uint64_t, PendingRequest> pending_;
   std::uint64_t last_request_ = 0;
+  // The top-level navigations begun: the document a page's message came from.
+  std::uint64_t navigations_ = 0;
   std::weak_ptr<WebTraffic> self_;
 };
 
