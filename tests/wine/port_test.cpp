@@ -209,9 +209,11 @@ TEST(Win32WebTraffic, ARequestWhoseResponderIsLetGoOffTheLoopIsAnsweredWith500On
   definition.label = "main";
   definition.title = "Ravelin test";
   WebViewSetup setup{"http://ravelin.localhost/index.html", "com.example.ravelin-test", {}, {}, {}};
-  // What makes the answer fails on its own thread, which lets the responder go uncalled.
-  setup.on_origin_request = [](std::string, OriginResponder respond) {
-    std::thread([respond = std::move(respond)] {}).join();
+  // What makes the answer fails on its own thread, after the request was handed over, and
+  // lets the responder go there uncalled.
+  std::thread maker;
+  setup.on_origin_request = [&maker](std::string, OriginResponder respond) {
+    maker = std::thread([respond = std::move(respond)] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
   };
   std::thread watch;
   Result<std::shared_ptr<Window>> created;
@@ -226,6 +228,7 @@ TEST(Win32WebTraffic, ARequestWhoseResponderIsLetGoOffTheLoopIsAnsweredWith500On
     });
   });
   watch.join();
+  maker.join();
   port.cleanup_before_exit();
   EXPECT_EQ(status, 0);
 
