@@ -21,13 +21,33 @@
 //   new-window URI               a request for a new window; logs "NewWindowRequested
 //                                URI handled=<0|1>" (a window supplied logs an
 //                                unexpected call)
+//   resource-failing WHAT URI    a request for URI whose request object (WHAT=request)
+//                                or deferral (WHAT=deferral) cannot be had
+//   fail-responses N             the next N responses the environment is asked for
+//                                fail with E_OUTOFMEMORY; each logs
+//                                "Environment.CreateWebResourceResponse STATUS failed"
+//   navigate URI                 a top-level navigation to URI starts
+//   close                        the user closes the window, at once (the next line
+//                                is raised only if the web view still runs)
+//
+// It keeps the runtime's rules and logs each one broken: every object it hands out is
+// used on the web view's thread only and released by the program's end (what is left
+// logs "not released by exit"), a deferral is completed before it is released, and a
+// controller is closed before it is released. Closing the controller releases every
+// handler the web view holds, as the runtime does.
 #include <windows.h>
 
 #include <shlwapi.h>
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -61,6 +81,9 @@ void record(const std::string& line) {
 }
 
 bool failing(const char* what) { return variable("RAVELIN_WEBVIEW2_FAIL") == what; }
+
+// How many more responses the environment fails to make (the drive file's fail-responses).
+int responses_failing = 0;
 
 // One line of the log for a text that may span lines.
 std::string quoted(const std::string& text) {
@@ -113,9 +136,44 @@ void later(std::function<void()> f) {
   PostMessageW(later_window(), WM_APP, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(f))));
 }
 
+// The objects handed out and not yet destroyed.
+std::mutex live_mutex;
+std::set<const void*> live;
+
+// An object's class as the log names it.
+std::string kind_of(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string kind = status == 0 ? name : type.name();
+  std::free(name);
+  const auto colons = kind.rfind("::");
+  return colons == std::string::npos ? kind : kind.substr(colons + 2);
+}
+
+class Tracked {
+ public:
+  Tracked() {
+    std::lock_guard lock(live_mutex);
+    live.insert(this);
+  }
+  virtual ~Tracked() {
+    std::lock_guard lock(live_mutex);
+    live.erase(this);
+  }
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+
+ protected:
+  // The runtime's objects belong to the web view's thread.
+  void check_thread(const char* what) const {
+    if (web_view_thread && !on_web_view_thread())
+      record(kind_of(typeid(*this)) + " " + what + " off the web view's thread");
+  }
+};
+
 // IUnknown for an object answering the given interface identifiers.
 template <class Interface, const IID&... iids>
-class Object : public Interface {
+class Object : public Interface, public Tracked {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (IsEqualIID(riid, IID_IUnknown) || (IsEqualIID(riid, iids) || ...)) {
@@ -126,13 +184,16 @@ class Object : public Interface {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    check_thread("referenced");
+    return ++references_;
+  }
   ULONG STDMETHODCALLTYPE Release() override {
+    check_thread("released");
     const ULONG left = --references_;
     if (!left) delete this;
     return left;
   }
-  virtual ~Object() = default;
 
  private:
   std::atomic<ULONG> references_{1};
@@ -230,6 +291,9 @@ class ResourceRequest final : public Object<ICoreWebView2WebResourceRequest, IID
 class Deferral final : public Object<ICoreWebView2Deferral, IID_Deferral> {
  public:
   explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
+  ~Deferral() override {
+    if (done_) record("Deferral released without Complete");
+  }
   HRESULT STDMETHODCALLTYPE Complete() override {
     if (!done_) {
       record("Deferral.Complete called twice");
@@ -246,13 +310,14 @@ class Deferral final : public Object<ICoreWebView2Deferral, IID_Deferral> {
 class ResourceArgs final
     : public Object<ICoreWebView2WebResourceRequestedEventArgs, IID_WebResourceRequestedEventArgs> {
  public:
-  explicit ResourceArgs(std::string uri) : uri_(std::move(uri)) {}
+  // `failing` names what the program cannot have of it: "request" or "deferral".
+  ResourceArgs(std::string uri, std::string failing) : uri_(std::move(uri)), failing_(std::move(failing)) {}
   ~ResourceArgs() override {
     if (response_) response_->Release();
   }
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
-    *request = new ResourceRequest(uri_);
-    return S_OK;
+    *request = failing_ == "request" ? nullptr : new ResourceRequest(uri_);
+    return *request ? S_OK : E_FAIL;
   }
   UNUSED_SLOT(4)
   HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
@@ -262,6 +327,10 @@ class ResourceArgs final
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    if (failing_ == "deferral") {
+      *deferral = nullptr;
+      return E_FAIL;
+    }
     deferred_ = true;
     AddRef();
     *deferral = new Deferral([this] {
@@ -280,7 +349,7 @@ class ResourceArgs final
   }
 
  private:
-  std::string uri_;
+  std::string uri_, failing_;
   Response* response_ = nullptr;
   bool deferred_ = false;
 };
@@ -331,8 +400,6 @@ class Registration {
     return S_OK;
   }
   Handler* get() const { return handler_; }
-
- private:
   void reset(Handler* handler) {
     if (handler) handler->AddRef();
     if (handler_) handler_->Release();
@@ -348,6 +415,7 @@ bool under_filter(const std::string& filter, const std::string& uri) {
 
 class WebView final : public Object<ICoreWebView2, IID_WebView> {
  public:
+  explicit WebView(HWND parent) : parent_(parent) {}
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
     settings_->AddRef();
     *settings = settings_;
@@ -359,7 +427,10 @@ class WebView final : public Object<ICoreWebView2, IID_WebView> {
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
   UNUSED_SLOT(6)
-  UNUSED_SLOT(7)
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return navigations_.add("NavigationStarting", handler, token);
+  }
   UNUSED_SLOT(8)
   UNUSED_SLOT(9)
   UNUSED_SLOT(10)
@@ -448,27 +519,40 @@ class WebView final : public Object<ICoreWebView2, IID_WebView> {
   }
   ~WebView() override { settings_->Release(); }
 
+  // The controller is closed: the web view lets its handlers go and raises nothing more.
+  void close();
+
   // One line of the drive file.
   void raise(const std::string& line) {
     const auto space = line.find(' ');
     const std::string verb = line.substr(0, space), rest = space == std::string::npos ? "" : line.substr(space + 1);
     const auto second = rest.find(' ');
     const std::string first = rest.substr(0, second), tail = second == std::string::npos ? "" : rest.substr(second + 1);
-    if (verb == "resource") return request(rest);
+    if (verb == "resource") return request(rest, "");
+    if (verb == "resource-failing") return request(tail, first);
+    if (verb == "fail-responses") {
+      responses_failing = std::stoi(rest);
+      return;
+    }
+    if (verb == "navigate") return navigate(rest);
+    if (verb == "close") {
+      SendMessageW(parent_, WM_CLOSE, 0, 0);
+      return;
+    }
     if (verb == "message" || verb == "message-object") return post(first, tail, verb == "message");
     if (verb == "new-window") return open_window(rest);
     record("the drive file has an unknown line: " + line);
   }
 
  private:
-  void request(const std::string& uri) {
+  void request(const std::string& uri, const std::string& failing) {
     bool filtered = false;
     for (const auto& filter : filters_) filtered = filtered || under_filter(filter, uri);
     if (!filtered || !resources_.get()) {
       record("WebResourceRequested " + uri + " went to the network");
       return;
     }
-    auto* args = new ResourceArgs(uri);
+    auto* args = new ResourceArgs(uri, failing);
     resources_.get()->Invoke(this, args);
     if (!args->deferred()) args->report();
     args->Release();
@@ -479,6 +563,10 @@ class WebView final : public Object<ICoreWebView2, IID_WebView> {
     messages_.get()->Invoke(this, args);
     args->Release();
   }
+  void navigate(const std::string& uri) {
+    record("NavigationStarting " + uri);
+    if (navigations_.get()) navigations_.get()->Invoke(this, nullptr);
+  }
   void open_window(const std::string& uri) {
     if (!new_windows_.get()) return record("NewWindowRequested " + uri + " with no handler: a window opened");
     auto* args = new NewWindowArgs;
@@ -487,7 +575,9 @@ class WebView final : public Object<ICoreWebView2, IID_WebView> {
     args->Release();
   }
 
+  HWND parent_;
   Settings* settings_ = new Settings;
+  Registration<ICoreWebView2NavigationStartingEventHandler> navigations_;
   Registration<ICoreWebView2WebMessageReceivedEventHandler> messages_;
   Registration<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
   Registration<ICoreWebView2WebResourceRequestedEventHandler> resources_;
@@ -524,10 +614,25 @@ void drive() {
     drive_read += got;
   }
   CloseHandle(file);
-  for (auto end = drive_partial.find('\n'); end != std::string::npos; end = drive_partial.find('\n')) {
+  for (auto end = drive_partial.find('\n'); driven && end != std::string::npos; end = drive_partial.find('\n')) {
     const std::string line = drive_partial.substr(0, end);
     drive_partial.erase(0, end + 1);
-    driven->raise(line);
+    WebView* view = driven;
+    view->AddRef();  // a line may close it
+    view->raise(line);
+    view->Release();
+  }
+}
+
+void WebView::close() {
+  navigations_.reset(nullptr);
+  messages_.reset(nullptr);
+  new_windows_.reset(nullptr);
+  resources_.reset(nullptr);
+  if (driven == this) {
+    KillTimer(later_window(), drive_timer);
+    driven = nullptr;
+    Release();
   }
 }
 
@@ -567,6 +672,8 @@ class Controller final : public Object<ICoreWebView2Controller4, IID_Controller,
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Close() override {
     record("Controller.Close");
+    if (!closed_) web_view_->close();
+    closed_ = true;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) override {
@@ -585,11 +692,16 @@ class Controller final : public Object<ICoreWebView2Controller4, IID_Controller,
   UNUSED_SLOT(34)
   UNUSED_SLOT(35)
   BOOL_PROPERTY(Controller, AllowExternalDrop)
-  ~Controller() override { web_view_->Release(); }
+  explicit Controller(HWND parent) : web_view_(new WebView(parent)) {}
+  ~Controller() override {
+    if (!closed_) record("Controller released without Close");
+    web_view_->Release();
+  }
 
  private:
   RECT bounds_{};
-  WebView* web_view_ = new WebView;
+  WebView* web_view_;
+  bool closed_ = false;
 };
 
 class Environment final : public Object<ICoreWebView2Environment, IID_Environment> {
@@ -598,11 +710,11 @@ class Environment final : public Object<ICoreWebView2Environment, IID_Environmen
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     record(std::string("Environment.CreateCoreWebView2Controller ") + (IsWindow(parent) ? "window" : "no window"));
     handler->AddRef();
-    later([handler] {
+    later([handler, parent] {
       if (failing("controller")) {
         handler->Invoke(E_FAIL, nullptr);
       } else {
-        auto* controller = new Controller;
+        auto* controller = new Controller(parent);
         handler->Invoke(S_OK, controller);
         controller->Release();
       }
@@ -613,6 +725,12 @@ class Environment final : public Object<ICoreWebView2Environment, IID_Environmen
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** response) override {
     if (!on_web_view_thread()) record("Environment.CreateWebResourceResponse off the web view's thread");
+    if (responses_failing > 0) {
+      --responses_failing;
+      record("Environment.CreateWebResourceResponse " + std::to_string(status) + " failed");
+      *response = nullptr;
+      return E_OUTOFMEMORY;
+    }
     *response = new Response(content, status, utf8(reason), utf8(headers));
     return S_OK;
   }
@@ -639,7 +757,16 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 // The program keeps the client loaded while the runtime's objects live; only the
 // process's end may unload it.
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID at_process_end) {
-  if (reason == DLL_PROCESS_DETACH && !at_process_end) record("client DLL freed while the program runs");
+  if (reason != DLL_PROCESS_DETACH) return TRUE;
+  if (!at_process_end) {
+    record("client DLL freed while the program runs");
+    return TRUE;
+  }
+  std::map<std::string, int> left;
+  for (const void* object : live) ++left[kind_of(typeid(*static_cast<const Tracked*>(object)))];
+  std::string kinds;
+  for (const auto& [kind, count] : left) kinds += " " + kind + " " + std::to_string(count);
+  if (!kinds.empty()) record("not released by exit:" + kinds);
   return TRUE;
 }
 

@@ -1,16 +1,29 @@
 // What the Win32 backend does beyond the contract suite that every backend keeps
-// (tests/contract): posted tasks inside a modal loop, the window's place and icon, and
-// the instance channel. The tests' stand-in runtime is registered while they run.
+// (tests/contract): posted tasks inside a modal loop, woken once for many, and when the
+// loop's queue is full, the window's place and icon, the
+// private origin's answers when the shell fails to make one, and the instance channel.
+// The tests' stand-in runtime is registered while they run.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/instance_channel.hpp"
 #include "platform/win32/win32_port.hpp"
 #include "platform/win32/win32_window.hpp"
+
+extern "C" BOOL(WINAPI* __imp_PostMessageW)(HWND, UINT, WPARAM, LPARAM);
 
 namespace ravelin {
 namespace {
@@ -38,6 +51,106 @@ TEST(Win32PortLoop, TasksPostedFromWorkersRunInsideAModalLoop) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(ran);
   EXPECT_FALSE(timed_out);
+}
+
+// Stands in for PostMessageW in this program's import table while it lives: counts the
+// posts to the loop's tasks window and fails the next `failing` of them as a thread's
+// full message queue does (Wine's queues have no limit).
+class TasksWindowPosts {
+ public:
+  TasksWindowPosts() {
+    real_ = __imp_PostMessageW;
+    patch(&post);
+  }
+  ~TasksWindowPosts() { patch(real_); }
+  static inline std::atomic<int> count{0}, failing{0};
+
+ private:
+  using Function = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+  static void patch(Function function) {
+    DWORD was = 0;
+    VirtualProtect(&__imp_PostMessageW, sizeof function, PAGE_READWRITE, &was);
+    __imp_PostMessageW = function;
+    VirtualProtect(&__imp_PostMessageW, sizeof function, was, &was);
+  }
+  static BOOL WINAPI post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    wchar_t name[32] = {};
+    if (GetClassNameW(window, name, 32) && std::wstring(name) == L"ravelin-tasks") {
+      ++count;
+      if (failing > 0) {
+        --failing;
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+      }
+    }
+    return real_(window, message, wparam, lparam);
+  }
+  static inline Function real_ = nullptr;
+};
+
+TEST(Win32PortLoop, ManyTasksPostedTogetherWakeTheLoopOnceAndRunInOrder) {
+  Win32Port port;
+  ASSERT_TRUE(port.init_loop());
+  TasksWindowPosts posts;
+  std::vector<int> ran;
+  int wake_ups = -1;
+  const auto status = port.run_loop([&] {
+    posts.count = 0;
+    std::thread([&] {
+      for (int i = 0; i < 20000; ++i) port.post([&, i] { ran.push_back(i); });
+    }).join();
+    wake_ups = posts.count;
+    port.post([&] { port.quit_loop(0); });
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(wake_ups, 1);
+  ASSERT_EQ(ran.size(), 20000u);
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(ran[i], i);
+}
+
+TEST(Win32PortLoop, AWakeUpThatCannotBePostedIsReportedAndItsTasksStillRun) {
+  Win32Port port;
+  ASSERT_TRUE(port.init_loop());
+  TasksWindowPosts posts;
+  std::vector<std::string> ran;
+  // Ends a loop whose tasks never came.
+  std::atomic<bool> done = false;
+  std::thread watchdog([&, loop = GetCurrentThreadId()] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) PostThreadMessageW(loop, WM_QUIT, 0, 0);
+  });
+  // A post on the loop thread outside the loop's tasks: from a timer's procedure.
+  static std::function<void()> on_tick;
+  on_tick = [&] {
+    posts.failing = 1;
+    port.post([&] {
+      ran.push_back("posted on the loop");
+      port.quit_loop(0);
+    });
+  };
+  testing::internal::CaptureStderr();
+  const auto status = port.run_loop([&] {
+    posts.failing = 1;
+    std::thread([&] {
+      port.post([&] {
+        ran.push_back("posted by a worker");
+        SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR timer, DWORD) {
+          KillTimer(nullptr, timer);
+          on_tick();
+        });
+      });
+    }).join();
+  });
+  const std::string errors = testing::internal::GetCapturedStderr();
+  done = true;
+  watchdog.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ran, (std::vector<std::string>{"posted by a worker", "posted on the loop"}));
+  const std::string error = "cannot wake the event loop: ";
+  const auto first = errors.find(error);
+  ASSERT_NE(first, std::string::npos) << errors;
+  EXPECT_NE(errors.find(error, first + 1), std::string::npos) << errors;
+  EXPECT_NE(errors.find("(os error 1816)"), std::string::npos) << errors;
 }
 
 TEST(Win32Window, OpensHiddenWithItsIconCentredOnThePrimaryWorkAreaAroundItsFrame) {
@@ -71,6 +184,68 @@ TEST(Win32Window, OpensHiddenWithItsIconCentredOnThePrimaryWorkAreaAroundItsFram
             (Size{static_cast<std::uint32_t>(320 + frame.right - frame.left),
                   static_cast<std::uint32_t>(240 + frame.bottom - frame.top)}));
   EXPECT_TRUE(SendMessageW(window->handle(), WM_GETICON, ICON_BIG, 0)) << "no window icon";
+}
+
+std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Win32WebTraffic, ARequestWhoseResponderIsLetGoOffTheLoopIsAnsweredWith500OnTheLoop) {
+  // The stand-in runtime logs to, and raises what, the files named before it loads.
+  const auto folder = std::filesystem::temp_directory_path() / ("ravelin-traffic-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  const auto log = folder / "webview2.log", drive = folder / "drive.txt";
+  std::filesystem::remove(log);
+  std::ofstream(drive) << "resource http://ravelin.localhost/dropped\n";
+  SetEnvironmentVariableW(L"RAVELIN_WEBVIEW2_LOG", log.c_str());
+  SetEnvironmentVariableW(L"RAVELIN_WEBVIEW2_DRIVE", drive.c_str());
+
+  Win32Port port;
+  ASSERT_TRUE(port.init_loop());
+  WindowSpec definition;
+  definition.label = "main";
+  definition.title = "Ravelin test";
+  WebViewSetup setup{"http://ravelin.localhost/index.html", "com.example.ravelin-test", {}, {}, {}};
+  // What makes the answer fails on its own thread, after the request was handed over, and
+  // lets the responder go there uncalled.
+  std::thread maker;
+  setup.on_origin_request = [&maker](std::string, OriginResponder respond) {
+    maker = std::thread([respond = std::move(respond)] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+  };
+  std::thread watch;
+  Result<std::shared_ptr<Window>> created;
+  const auto status = port.run_loop([&] {
+    created = port.create_window(definition, WindowIcon{}, std::move(setup));
+    ASSERT_TRUE(created) << created.error().message;
+    watch = std::thread([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (read_text(log).find("WebResourceResponse ") == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      port.quit_loop(0);
+    });
+  });
+  watch.join();
+  maker.join();
+  port.cleanup_before_exit();
+  EXPECT_EQ(status, 0);
+
+  std::istringstream lines(read_text(log));
+  std::optional<nlohmann::json> answer;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.find("off the web view's thread"), std::string::npos) << line;
+    EXPECT_EQ(line.find("released without"), std::string::npos) << line;
+    if (line.starts_with("WebResourceResponse ")) answer = nlohmann::json::parse(line.substr(20));
+  }
+  ASSERT_TRUE(answer) << "the request was never answered: " << read_text(log);
+  EXPECT_EQ((*answer)["status"], 500);
+  EXPECT_EQ((*answer)["on_web_view_thread"], true);
+  const std::string body = (*answer)["body"];
+  std::string text;
+  for (std::size_t i = 0; i + 1 < body.size(); i += 2) text += static_cast<char>(std::stoi(body.substr(i, 2), nullptr, 16));
+  EXPECT_EQ(text, "no answer was made for the request");
 }
 
 TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {

@@ -31,6 +31,7 @@ SETTINGS = [
     "Settings.put_IsNonClientRegionSupportEnabled 1",
 ]
 TRAFFIC = [
+    "WebView.add_NavigationStarting",
     "WebView.add_WebMessageReceived",
     "WebView.add_NewWindowRequested",
     "WebView.add_WebResourceRequested",
@@ -338,6 +339,15 @@ class Traffic(WineTest):
         with self.drive.open("a") as drive:
             drive.write(" ".join(words) + "\n")
 
+    def raise_events(self, *lines):
+        """Raises the lines' events one after the other, in one turn of the web view's loop."""
+        with self.drive.open("a") as drive:
+            drive.write("".join(line + "\n" for line in lines))
+
+    def responses(self):
+        """The private origin's answers by address."""
+        return {answer["uri"]: answer for answer in map(json.loads, self.records("WebResourceResponse "))}
+
     def records(self, prefix):
         return [c[len(prefix):] for c in self.calls() if c.startswith(prefix)]
 
@@ -403,6 +413,46 @@ class Traffic(WineTest):
         self.wait_for_call("WebResourceRequested https://service.example/today went to the network")
         self.end()
 
+    def assert_error_response(self, answer, text):
+        self.assertEqual((answer["status"], answer["reason"]), (500, "Internal Server Error"))
+        self.assertEqual(answer["headers"],
+                         "Access-Control-Allow-Origin: http://ravelin.localhost\r\nContent-Type: text/plain")
+        self.assertTrue(bytes.fromhex(answer["body"]).decode().startswith(text), bytes.fromhex(answer["body"]))
+        self.assertTrue(answer["on_web_view_thread"])
+
+    def test_a_request_that_cannot_be_served_is_answered_with_500_and_the_error_never_from_the_network(self):
+        cases = [
+            ("resource-failing request", "http://ravelin.localhost/unreadable", "cannot read the request: "),
+            ("resource-failing deferral", "http://ravelin.localhost/undeferred", "cannot wait for the answer: "),
+            ("resource", "http://ravelin.localhost/unmade", "cannot make the response: "),
+        ]
+        self.raise_events(*[f"{event} {uri}" for event, uri, _ in cases[:2]], "fail-responses 1",
+                          f"{cases[2][0]} {cases[2][1]}")
+        self.wait_for_records("WebResourceResponse ", len(cases))
+        answers = self.responses()
+        for _, uri, text in cases:
+            with self.subTest(uri):
+                self.assert_error_response(answers[uri], text)
+        self.assertFalse([c for c in self.calls() if "went to the network" in c])
+        self.end()
+
+    def test_requests_still_unanswered_when_the_window_closes_are_answered_with_500(self):
+        """One whose answer could not be made at all is held, never sent to the network, until
+        then; one still on the pool is answered as the window goes."""
+        held, in_flight = "http://ravelin.localhost/held", "http://ravelin.localhost/in-flight"
+        self.raise_events("fail-responses 2", f"resource {held}")
+        self.wait_for_records("Environment.CreateWebResourceResponse ", 2)
+        time.sleep(0.5)
+        self.assertEqual(self.responses(), {})
+        self.raise_events(f"resource {in_flight}", "close")
+        status, err = self.finish(self.program)
+        self.assertEqual(status, 0, err)
+        answers = self.responses()
+        for uri in (held, in_flight):
+            with self.subTest(uri):
+                self.assert_error_response(answers[uri], "the window closed before the answer was made")
+        self.assertFalse([c for c in self.calls() if "went to the network" in c])
+
     def test_messages_are_answered_by_the_senders_address_as_the_web_view_reports_it(self):
         local = self.send(LOCAL_PAGE, self.request("app:name"))
         remote = self.send(REMOTE_PAGE, self.request("app:name"))
@@ -428,6 +478,19 @@ class Traffic(WineTest):
         err = self.end()
         self.assertIn("bridge: a request whose key did not match this run's key was dropped", err)
         self.assertIn("bridge: a request larger than 1 MiB was dropped", err)
+
+    def test_an_answer_for_a_page_that_has_navigated_away_is_dropped(self):
+        """Each document numbers its requests from 1: an answer still being made when its page
+        navigates would settle the next page's request of the same number."""
+        self.raised += 1
+        asked = self.request("links:open_external_url", {"url": "file:///C:/windows/win.ini"})  # answered on the pool
+        self.raise_events(f"message {LOCAL_PAGE} {self.raised}:{asked}", f"navigate {REMOTE_PAGE}")
+        self.wait_for_call(f"NavigationStarting {REMOTE_PAGE}")
+        self.raise_event("message", REMOTE_PAGE, "1:" + self.request("app:name"))
+        self.answers(1)
+        time.sleep(1)  # what else was on its way has arrived
+        self.assertEqual(self.answers(1), [{"id": 1, "ok": False, "error": "Command app:name not allowed by ACL"}])
+        self.end()
 
     def test_every_granted_operation_answers_the_programs_own_page_and_no_service_page(self):
         picture = self.folder / "picture.png"

@@ -30,6 +30,8 @@ CANARY = "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"
 EDGE_BROWSER = "{56EB18F8-B008-4CBD-B6D2-8C97FE7E9062}"
 RUNTIME_VERSION = "138.0.3351.48"
 CLIENT_DLL = "EBWebView/x64/EmbeddedBrowserWebView.dll"
+# What the stand-in logs when the program breaks one of the runtime's rules.
+BROKEN_RULES = ("off the web view's thread", "not released by exit", "released without", "unexpected call")
 
 
 def _required(name):
@@ -152,11 +154,13 @@ class WineTest(unittest.TestCase):
         process.errors.close()
 
     def finish(self, process, limit=30):
-        """Waits for the program to end: its status and standard error."""
+        """Waits for the program to end: its status and standard error. The runtime's rules
+        that the stand-in saw broken fail the test."""
         try:
             process.wait(limit)
         except subprocess.TimeoutExpired:
             self.fail(f"the program did not end within {limit} s")
+        self.assertFalse([c for c in self.calls() if any(rule in c for rule in BROKEN_RULES)])
         process.errors.seek(0)
         return process.returncode, process.errors.read()
 

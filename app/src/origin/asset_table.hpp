@@ -28,4 +28,8 @@ struct OriginResponse {
 // Answers one request for the private origin: the full request URL in, the response out.
 OriginResponse respond(const AssetTable& table, const LocalOrigin& origin, std::string_view url);
 
+// The answer to a request that could not be answered otherwise: status 500 with the
+// error's text as a plain-text body.
+OriginResponse error_response(const LocalOrigin& origin, std::string text);
+
 }  // namespace ravelin

@@ -30,7 +30,7 @@ OriginResponse answer(const AssetTable& table, const LocalOrigin& origin, std::s
     if (key.ends_with(".html")) *body = to_valid_utf8(*body);
     return response(200, origin, type, std::move(*body));
   }
-  return response(500, origin, "text/plain", "asset not found: " + path);
+  return error_response(origin, "asset not found: " + path);
 }
 
 }  // namespace
@@ -39,8 +39,12 @@ OriginResponse respond(const AssetTable& table, const LocalOrigin& origin, std::
   try {
     return answer(table, origin, url);
   } catch (const std::exception& error) {
-    return response(500, origin, "text/plain", error.what());
+    return error_response(origin, error.what());
   }
+}
+
+OriginResponse error_response(const LocalOrigin& origin, std::string text) {
+  return response(500, origin, "text/plain", std::move(text));
 }
 
 }  // namespace ravelin

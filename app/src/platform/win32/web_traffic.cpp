@@ -3,6 +3,8 @@
 #include <shlwapi.h>
 
 #include <charconv>
+#include <exception>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -19,6 +21,8 @@ using MessageHandler = ComCallback<ICoreWebView2WebMessageReceivedEventHandler, 
                                    ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
 using ResourceHandler = ComCallback<ICoreWebView2WebResourceRequestedEventHandler, IID_WebResourceRequestedEventHandler,
                                     ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*>;
+using NavigationHandler = ComCallback<ICoreWebView2NavigationStartingEventHandler, IID_NavigationStartingEventHandler,
+                                      ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
 using NewWindowHandler = ComCallback<ICoreWebView2NewWindowRequestedEventHandler, IID_NewWindowRequestedEventHandler,
                                      ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
 using ScriptAddedHandler = ComCallback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
@@ -110,17 +114,56 @@ void check(HRESULT hr, const char* what, Status& status) {
   if (FAILED(hr) && status) status = std::unexpected(hresult_error(what, hr));
 }
 
+Result<std::string> request_url(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComRef<ICoreWebView2WebResourceRequest> request;
+  HRESULT hr = args->get_Request(request.put());
+  LPWSTR uri = nullptr;
+  if (SUCCEEDED(hr)) hr = request ? request->get_Uri(&uri) : E_POINTER;
+  if (FAILED(hr)) return std::unexpected(hresult_error("cannot read the request", hr));
+  return take(uri);
+}
+
 }  // namespace
+
+// What the shell answers a request through: the request's number and the traffic, held
+// weakly, which any thread may hold and let go. Let go unanswered (what was making the
+// answer failed), it has the request answered with a 500 on the loop.
+class WebTraffic::Ticket {
+ public:
+  Ticket(std::weak_ptr<WebTraffic> traffic, std::uint64_t request, PostToLoop post_to_loop)
+      : traffic_(std::move(traffic)), request_(request), post_to_loop_(std::move(post_to_loop)) {}
+  ~Ticket() {
+    if (answered_ || traffic_.expired()) return;
+    post_to_loop_([traffic = traffic_, request = request_] {
+      if (auto live = traffic.lock())
+        live->answer(request, error_response(live->origin_, "no answer was made for the request"));
+    });
+  }
+  Ticket(const Ticket&) = delete;
+  Ticket& operator=(const Ticket&) = delete;
+
+  // On the loop thread.
+  void answer(const OriginResponse& response) {
+    answered_ = true;
+    if (auto live = traffic_.lock()) live->answer(request_, response);
+  }
+
+ private:
+  std::weak_ptr<WebTraffic> traffic_;
+  std::uint64_t request_;
+  PostToLoop post_to_loop_;
+  bool answered_ = false;
+};
 
 Result<std::shared_ptr<WebTraffic>> WebTraffic::install(ComRef<ICoreWebView2> web_view,
                                                          ComRef<ICoreWebView2Environment> environment,
                                                          const LocalOrigin& origin, std::string label,
-                                                         WebViewSetup setup) {
+                                                         WebViewSetup setup, PostToLoop post_to_loop) {
   std::vector<std::string> scripts{ipc_script};
   for (auto& script : setup.page_scripts) scripts.push_back(std::move(script));
   setup.page_scripts.clear();
-  std::shared_ptr<WebTraffic> traffic(
-      new WebTraffic(std::move(web_view), std::move(environment), std::move(label), std::move(setup)));
+  std::shared_ptr<WebTraffic> traffic(new WebTraffic(std::move(web_view), std::move(environment), origin,
+                                                     std::move(label), std::move(setup), std::move(post_to_loop)));
   traffic->self_ = traffic;
   RAVELIN_TRY(traffic->listen(origin.str() + "/*"));
   RAVELIN_TRY(traffic->add_scripts(scripts));
@@ -130,6 +173,11 @@ Result<std::shared_ptr<WebTraffic>> WebTraffic::install(ComRef<ICoreWebView2> we
 Status WebTraffic::listen(const std::string& origin_pattern) {
   auto on_message = MessageHandler::make([self = self_](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     if (auto traffic = self.lock()) traffic->receive(args);
+    return S_OK;
+  });
+  // A document's answers are for it alone: each one numbers its requests from 1.
+  auto on_navigation = NavigationHandler::make([self = self_](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+    if (auto traffic = self.lock()) ++traffic->navigations_;
     return S_OK;
   });
   auto on_resource = ResourceHandler::make([self = self_](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -143,6 +191,7 @@ Status WebTraffic::listen(const std::string& origin_pattern) {
   });
   Status status;
   EventRegistrationToken token;
+  check(web_view_->add_NavigationStarting(on_navigation.get(), &token), "cannot follow the navigations", status);
   check(web_view_->add_WebMessageReceived(on_message.get(), &token), "cannot receive the pages' messages", status);
   check(web_view_->add_NewWindowRequested(on_new_window.get(), &token), "cannot refuse new windows", status);
   check(web_view_->add_WebResourceRequested(on_resource.get(), &token), "cannot serve the private origin", status);
@@ -183,42 +232,72 @@ void WebTraffic::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
   if (!read) return;
   auto envelope = open_envelope(message);
   if (!envelope) return;
+  // The answer goes to the top-level document of its time: none once the page that asked
+  // has begun to navigate away.
   setup_.on_message(BridgeMessage{label_, label_, std::move(page_url), std::move(envelope->request)},
-                    [self = self_, id = envelope->id](BridgeAnswer answer) {
+                    [self = self_, id = envelope->id, navigations = navigations_](BridgeAnswer answer) {
                       auto traffic = self.lock();
-                      if (!traffic || !answer) return;
+                      if (!traffic || !answer || traffic->navigations_ != navigations) return;
                       traffic->web_view_->PostWebMessageAsJson(widen(answer_message(id, *answer)).c_str());
                     });
 }
 
 void WebTraffic::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
-  ComRef<ICoreWebView2WebResourceRequest> request;
-  LPWSTR uri = nullptr;
-  if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&uri))) return;
-  std::string url = take(uri);
+  // Every request gets a response: one left without goes on to the network, where the
+  // private origin's name leads to this computer's own addresses.
+  auto url = request_url(args);
+  if (!url) {
+    respond(args, error_response(origin_, url.error().message));
+    return;
+  }
   // The answer is made on the task pool; the web view waits for it.
-  struct Pending {
-    ComRef<ICoreWebView2WebResourceRequestedEventArgs> args;
-    ComRef<ICoreWebView2Deferral> deferral;
-  };
-  auto pending = std::make_shared<Pending>();
-  pending->args = ComRef<ICoreWebView2WebResourceRequestedEventArgs>::borrow(args);
-  if (FAILED(args->GetDeferral(pending->deferral.put())) || !pending->deferral) return;
-  setup_.on_origin_request(std::move(url), [self = self_, pending](OriginResponse response) {
-    if (auto traffic = self.lock()) traffic->respond(pending->args.get(), response);
-    pending->deferral->Complete();
-  });
+  PendingRequest pending{ComRef<ICoreWebView2WebResourceRequestedEventArgs>::borrow(args), {}};
+  if (HRESULT hr = args->GetDeferral(pending.deferral.put()); FAILED(hr) || !pending.deferral) {
+    respond(args, error_response(origin_, hresult_error("cannot wait for the answer", FAILED(hr) ? hr : E_POINTER).message));
+    return;
+  }
+  const std::uint64_t request = ++last_request_;
+  pending_.emplace(request, std::move(pending));
+  auto ticket = std::make_shared<Ticket>(self_, request, post_to_loop_);
+  setup_.on_origin_request(std::move(*url), [ticket](OriginResponse response) { ticket->answer(response); });
 }
 
-void WebTraffic::respond(ICoreWebView2WebResourceRequestedEventArgs* args, const OriginResponse& response) {
-  ComRef<IStream> body;
-  *body.put() = SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
-                                  static_cast<UINT>(response.body.size()));
-  ComRef<ICoreWebView2WebResourceResponse> made;
-  if (body && SUCCEEDED(environment_->CreateWebResourceResponse(body.get(), response.status,
+void WebTraffic::answer(std::uint64_t request, const OriginResponse& response) {
+  const auto found = pending_.find(request);
+  if (found == pending_.end() || !respond(found->second.args.get(), response)) return;
+  found->second.deferral->Complete();
+  pending_.erase(found);
+}
+
+bool WebTraffic::respond(ICoreWebView2WebResourceRequestedEventArgs* args, const OriginResponse& response) {
+  Status put = put_response(args, response);
+  if (!put) put = put_response(args, error_response(origin_, put.error().message));
+  if (!put) std::cerr << "a request for the private origin is held unanswered: " << put.error().message << "\n";
+  return put.has_value();
+}
+
+Status WebTraffic::put_response(ICoreWebView2WebResourceRequestedEventArgs* args, const OriginResponse& response) {
+  try {
+    ComRef<IStream> body;
+    *body.put() = SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                                    static_cast<UINT>(response.body.size()));
+    ComRef<ICoreWebView2WebResourceResponse> made;
+    HRESULT hr = body ? environment_->CreateWebResourceResponse(body.get(), response.status,
                                                                 widen(reason_phrase(response.status)).c_str(),
-                                                                widen(header_lines(response)).c_str(), made.put())))
-    args->put_Response(made.get());
+                                                                widen(header_lines(response)).c_str(), made.put())
+                      : E_OUTOFMEMORY;
+    if (SUCCEEDED(hr)) hr = made ? args->put_Response(made.get()) : E_POINTER;
+    if (FAILED(hr)) return std::unexpected(hresult_error("cannot make the response", hr));
+    return {};
+  } catch (const std::exception& error) {
+    return fail(std::string("cannot make the response: ") + error.what());
+  }
+}
+
+WebTraffic::~WebTraffic() {
+  for (auto& [request, pending] : pending_)
+    if (respond(pending.args.get(), error_response(origin_, "the window closed before the answer was made")))
+      pending.deferral->Complete();
 }
 
 void WebTraffic::evaluate_script(const std::string& script) {

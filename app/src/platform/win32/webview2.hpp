@@ -29,6 +29,7 @@ struct ICoreWebView2Environment;
 struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
+struct ICoreWebView2NavigationStartingEventArgs;  // nothing of it is read
 
 // {2FDE08A8-1E9A-4766-8C05-95A9CEB9D1C5}; implemented by the program.
 struct ICoreWebView2EnvironmentOptions : IUnknown {
@@ -75,6 +76,11 @@ struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
 // {57213F19-00E6-49FA-8E07-898EA01ECBD2}; implemented by the program.
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;  // 3
+};
+
+// {9ADBE429-F36D-432B-9DDC-F8881FBD76E3}; implemented by the program.
+struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;  // 3
 };
 
 // {AAFCC94F-FA27-48FD-97DF-830EF75AAEC9}: made by the environment and handed on; the
@@ -181,7 +187,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;                         // 4
   virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;                           // 5
   RAVELIN_WEBVIEW2_SLOT(6);    // NavigateToString
-  RAVELIN_WEBVIEW2_SLOT(7);    // add_NavigationStarting
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                           EventRegistrationToken* token) = 0;  // 7
   RAVELIN_WEBVIEW2_SLOT(8);    // remove_NavigationStarting
   RAVELIN_WEBVIEW2_SLOT(9);    // add_ContentLoading
   RAVELIN_WEBVIEW2_SLOT(10);   // remove_ContentLoading
@@ -333,6 +340,7 @@ inline constexpr IID IID_AddScriptCompletedHandler{0xB99369F3, 0x9B11, 0x47B5, {
 inline constexpr IID IID_ExecuteScriptCompletedHandler{0x49511172, 0xCC67, 0x4BCA, {0x99, 0x23, 0x13, 0x71, 0x12, 0xF4, 0xC4, 0xCC}};
 inline constexpr IID IID_WebResourceRequestedEventHandler{0xAB00B74C, 0x15F1, 0x4646, {0x80, 0xE8, 0xE7, 0x63, 0x41, 0xD2, 0x5D, 0x71}};
 inline constexpr IID IID_NewWindowRequestedEventHandler{0xD4C185FE, 0xC81C, 0x4989, {0x97, 0xAF, 0x2D, 0x3F, 0xA7, 0xAB, 0x56, 0x51}};
+inline constexpr IID IID_NavigationStartingEventHandler{0x9ADBE429, 0xF36D, 0x432B, {0x9D, 0xDC, 0xF8, 0x88, 0x1F, 0xBD, 0x76, 0xE3}};
 inline constexpr IID IID_WebMessageReceivedEventHandler{0x57213F19, 0x00E6, 0x49FA, {0x8E, 0x07, 0x89, 0x8E, 0xA0, 0x1E, 0xCB, 0xD2}};
 inline constexpr IID IID_WebResourceResponse{0xAAFCC94F, 0xFA27, 0x48FD, {0x97, 0xDF, 0x83, 0x0E, 0xF7, 0x5A, 0xAE, 0xC9}};
 inline constexpr IID IID_Deferral{0xC10E7F7B, 0xB585, 0x46F0, {0xA6, 0x23, 0x8B, 0xEF, 0xBF, 0x3E, 0x4E, 0xE0}};

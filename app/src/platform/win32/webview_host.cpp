@@ -166,7 +166,8 @@ std::wstring user_language() {
 
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND parent, const WindowSpec& definition,
                                                          const std::optional<std::filesystem::path>& data_folder,
-                                                         const LocalOrigin& origin, WebViewSetup setup) {
+                                                         const LocalOrigin& origin, WebViewSetup setup,
+                                                         WebTraffic::PostToLoop post_to_loop) {
   ComRef<ICoreWebView2EnvironmentOptions> options;
   *options.put() = new EnvironmentOptions(widen(browser_arguments(definition)), user_language());
   const std::wstring folder = data_folder ? data_folder->wstring() : std::wstring();
@@ -190,7 +191,8 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND parent, const Wind
       controller4->put_AllowExternalDrop(FALSE);
 
   RAVELIN_TRY_SET(host->traffic_, WebTraffic::install(ComRef<ICoreWebView2>::borrow(host->web_view_.get()),
-                                                     std::move(environment), origin, definition.label, std::move(setup)));
+                                                     std::move(environment), origin, definition.label, std::move(setup),
+                                                     std::move(post_to_loop)));
 
   host->fit(parent);
   host->controller_->put_IsVisible(TRUE);
@@ -219,6 +221,7 @@ void WebViewHost::evaluate_script(const std::string& script) {
 }
 
 void WebViewHost::close() {
+  // The traffic goes first, answering what still waits, while the web view takes answers.
   traffic_.reset();
   web_view_.reset();
   if (controller_) controller_->Close();

@@ -33,9 +33,11 @@ class WebViewHost {
   // runtime's default) and the controller in `parent`, waiting on the loop for both,
   // applies the window's settings and starts the web view's traffic with the program,
   // serving the window's private origin `origin`.
+  // `post_to_loop` runs a task later on the loop, from any thread.
   static Result<std::unique_ptr<WebViewHost>> create(HWND parent, const WindowSpec& definition,
                                                      const std::optional<std::filesystem::path>& data_folder,
-                                                     const LocalOrigin& origin, WebViewSetup setup);
+                                                     const LocalOrigin& origin, WebViewSetup setup,
+                                                     WebTraffic::PostToLoop post_to_loop);
   ~WebViewHost() { close(); }
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <iostream>
 #include <limits>
 #include <utility>
 
@@ -22,6 +23,14 @@ namespace {
 
 constexpr wchar_t tasks_class[] = L"ravelin-tasks";
 constexpr UINT run_task_message = WM_APP + 1;
+// A wake-up the loop thread could not post comes by this timer: timers take no room in
+// the queue.
+constexpr UINT_PTR wake_timer = 1;
+constexpr UINT wake_retry_ms = 10;
+// Another thread tries again for about two seconds, while the loop makes room.
+constexpr int wake_attempts = 200;
+// The tasks run per wake-up, so that input and painting get their turn in between.
+constexpr int tasks_per_wake_up = 100;
 
 struct FolderSource {
   KnownFolder folder;
@@ -123,28 +132,67 @@ void Win32Port::quit_loop(int status) {
 }
 
 void Win32Port::post(std::function<void()> task) {
+  bool wake = false;
   {
     std::lock_guard lock(tasks_mutex_);
     tasks_.push_back(std::move(task));
+    wake = !std::exchange(wake_pending_, true);
   }
-  PostMessageW(tasks_window_, run_task_message, 0, 0);
+  if (wake) wake_loop();
 }
 
-void Win32Port::run_next_task() {
-  std::function<void()> task;
+// A wake-up that cannot be posted (the thread's queue is full) is reported, and its tasks
+// keep their place: the loop thread has a timer wake it instead; another thread tries
+// again while the loop empties its queue, and when that fails too, the next task posted
+// wakes the loop.
+void Win32Port::wake_loop() {
+  if (PostMessageW(tasks_window_, run_task_message, 0, 0)) return;
+  std::cerr << last_error("cannot wake the event loop").message << "\n";
+  bool woken = false;
+  if (on_loop_thread()) {
+    woken = SetTimer(tasks_window_, wake_timer, wake_retry_ms, nullptr) != 0;
+  } else {
+    for (int attempt = 0; attempt < wake_attempts && !woken; ++attempt) {
+      Sleep(wake_retry_ms);
+      woken = PostMessageW(tasks_window_, run_task_message, 0, 0);
+    }
+  }
+  if (woken) return;
+  std::cerr << last_error("cannot wake the event loop").message << "\n";
+  std::lock_guard lock(tasks_mutex_);
+  wake_pending_ = false;
+}
+
+void Win32Port::run_tasks() {
+  KillTimer(tasks_window_, wake_timer);
+  // Tasks posted from here on need a wake-up of their own: one of them may run a modal
+  // loop that waits for another.
   {
     std::lock_guard lock(tasks_mutex_);
-    if (tasks_.empty()) return;
-    task = std::move(tasks_.front());
-    tasks_.pop_front();
+    wake_pending_ = false;
   }
-  task();
+  for (int run = 0; run < tasks_per_wake_up; ++run) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(tasks_mutex_);
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+  bool wake = false;
+  {
+    std::lock_guard lock(tasks_mutex_);
+    wake = !tasks_.empty() && !std::exchange(wake_pending_, true);
+  }
+  if (wake) wake_loop();
 }
 
 LRESULT CALLBACK Win32Port::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == run_task_message)
+  if (message == run_task_message || (message == WM_TIMER && wparam == wake_timer))
     if (auto* self = reinterpret_cast<Win32Port*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
-      self->run_next_task();
+      self->run_tasks();
       return 0;
     }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -169,7 +217,8 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
   RAVELIN_TRY_SET(auto window, Win32Window::create(definition, icon));
   const std::string start_url = setup.start_url;
   RAVELIN_TRY_SET(auto web_view,
-                  WebViewHost::create(window->handle(), definition, data_folder, origin, std::move(setup)));
+                  WebViewHost::create(window->handle(), definition, data_folder, origin, std::move(setup),
+                                      [this](std::function<void()> task) { post(std::move(task)); }));
   web_view->navigate(start_url);
   window->host(std::move(web_view));
   windows_.push_back(window);

@@ -46,7 +46,8 @@ class Win32Port final : public Port {
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  void run_next_task();
+  void wake_loop();
+  void run_tasks();
 
   LocalOrigin origin_{"http", "https", "ravelin.localhost"};
   std::thread::id loop_thread_;
@@ -55,10 +56,13 @@ class Win32Port final : public Port {
   bool runtime_available_ = false;
   // Tasks from any thread reach the loop through a message-only window: a message to a
   // window is dispatched by every message loop of the thread, the modal ones of a window
-  // drag or a dialog included, where a thread's own messages would be lost.
+  // drag or a dialog included, where a thread's own messages would be lost. One message
+  // at a time wakes the loop, however many tasks wait: a thread's queue holds at most
+  // 10,000 messages, and the web view posts to it too.
   HWND tasks_window_ = nullptr;
   std::mutex tasks_mutex_;
   std::deque<std::function<void()>> tasks_;
+  bool wake_pending_ = false;  // a wake-up is on its way to the loop
   int exit_status_ = 0;
   bool quit_requested_ = false;
   std::vector<std::weak_ptr<Win32Window>> windows_;
