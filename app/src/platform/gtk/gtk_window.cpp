@@ -158,16 +158,19 @@ gboolean GtkWindowImpl::on_settled(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void GtkWindowImpl::report_settled() {
-  // Under a page's full screen the window has not moved, nor changed its size, by itself.
-  if (!window_ || page_full_screen_) return;
+GtkWindowImpl::Place GtkWindowImpl::place_now() const {
   const int s = scale();
   int x = 0, y = 0, width = 0, height = 0;
   // The outer position is the frame's corner, as the position queries and commands use it.
   gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
   gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
-  const Point position{x * s, y * s};
-  const Size size{static_cast<std::uint32_t>(width * s), static_cast<std::uint32_t>(height * s)};
+  return {{x * s, y * s}, {static_cast<std::uint32_t>(width * s), static_cast<std::uint32_t>(height * s)}};
+}
+
+void GtkWindowImpl::report_settled() {
+  // Under a page's full screen the window has not moved, nor changed its size, by itself.
+  if (!window_ || page_full_screen_) return;
+  const auto [position, size] = place_now();
   // The first settling after a map is the window manager's. Where it places a window
   // coming up is nobody's move: that is where the window starts from. A window coming
   // back from minimized is where it was, while its frame may still be on the way back
@@ -192,7 +195,15 @@ void GtkWindowImpl::report_settled() {
 gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto& self = *static_cast<GtkWindowImpl*>(data);
   self.state_ = event->new_window_state;
-  if (!(self.state_ & GDK_WINDOW_STATE_FULLSCREEN)) self.page_full_screen_ = false;
+  // Only leaving full screen ends the page's: other changes (focus, say) may come between
+  // the page's asking and the window's getting there.
+  // The window's way back to its own place is reported once it has settled there; a
+  // report already on its way would read the full-screen rectangle.
+  if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && !(self.state_ & GDK_WINDOW_STATE_FULLSCREEN) &&
+      self.page_full_screen_) {
+    self.page_full_screen_.reset();
+    self.wait_until_settled();
+  }
   return FALSE;
 }
 
@@ -200,7 +211,8 @@ gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, 
 // stays so when the page leaves.
 gboolean GtkWindowImpl::on_page_full_screen(WebKitWebView*, gpointer data) {
   auto& self = *static_cast<GtkWindowImpl*>(data);
-  self.page_full_screen_ = !(self.state_ & GDK_WINDOW_STATE_FULLSCREEN);
+  // Its own place is the one it has now, which the last report may not have seen yet.
+  if (!(self.state_ & GDK_WINDOW_STATE_FULLSCREEN)) self.page_full_screen_ = self.place_now();
   return FALSE;
 }
 
@@ -208,7 +220,7 @@ gboolean GtkWindowImpl::on_page_full_screen(WebKitWebView*, gpointer data) {
 // window's state change says when it is done); a window that never got there is done now.
 gboolean GtkWindowImpl::on_page_leaves_full_screen(WebKitWebView*, gpointer data) {
   auto& self = *static_cast<GtkWindowImpl*>(data);
-  if (!(self.state_ & GDK_WINDOW_STATE_FULLSCREEN)) self.page_full_screen_ = false;
+  if (!(self.state_ & GDK_WINDOW_STATE_FULLSCREEN)) self.page_full_screen_.reset();
   return FALSE;
 }
 
@@ -236,7 +248,7 @@ void GtkWindowImpl::on_destroy(GtkWidget* widget, gpointer data) {
 
 Result<Size> GtkWindowImpl::inner_size() const {
   return query([&] {
-    if (page_full_screen_ && last_size_) return *last_size_;
+    if (page_full_screen_) return page_full_screen_->size;
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
     return Size{static_cast<std::uint32_t>(width * scale()), static_cast<std::uint32_t>(height * scale())};
@@ -262,7 +274,7 @@ Result<Point> GtkWindowImpl::inner_position() const {
 
 Result<Point> GtkWindowImpl::outer_position() const {
   return query([&] {
-    if (page_full_screen_ && last_position_) return *last_position_;
+    if (page_full_screen_) return page_full_screen_->position;
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
     return Point{x * scale(), y * scale()};

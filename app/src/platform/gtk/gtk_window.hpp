@@ -102,10 +102,15 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   GtkWidget* window_;  // null once destroyed
   std::unique_ptr<GtkWebView> web_view_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
+  struct Place {
+    Point position;
+    Size size;
+  };
+  Place place_now() const;
   // A page's element in full screen: WebKit makes the whole window full screen for it.
   // That is the page's, not the window's: the window reports, and the geometry memory
-  // keeps, its own state and rectangle from under it.
-  bool page_full_screen_ = false;
+  // keeps, its own state and rectangle from under it (held here while it lasts).
+  std::optional<Place> page_full_screen_;
   std::optional<Point> last_position_;
   std::optional<Size> last_size_;
   guint settle_source_ = 0;
