@@ -287,6 +287,20 @@ class SingleInstance(WineTest):
         self.probe("close", TITLE)
         self.assertEqual(self.finish(program)[0], 0)
 
+    def test_a_later_launch_lets_the_running_instance_take_the_foreground_before_handing_off(self):
+        """Wine grants the foreground to anyone: its relay trace shows what the launch allows."""
+        self.trace_calls("user32.AllowSetForegroundWindow", "user32.SendMessageTimeoutW")
+        program = self.start()
+        running = self.window()["process"]
+        self.wait_for_call("WebView.Navigate")
+        status, err = self.finish(self.start("--second", WINEDEBUG="+relay"))
+        self.assertEqual(status, 0, err)
+        calls = [(name, int(first, 16)) for name, first in re.findall(r"Call user32\.(\w+)\((\w+)", err)]
+        self.assertEqual([name for name, _ in calls], ["AllowSetForegroundWindow", "SendMessageTimeoutW"])
+        self.assertEqual(calls[0][1], running)
+        self.probe("close", TITLE)
+        self.assertEqual(self.finish(program)[0], 0)
+
     def test_a_later_launch_whose_argument_is_not_utf16_still_hands_off(self):
         program = self.start()
         self.window()
