@@ -170,6 +170,10 @@ class Executable(unittest.TestCase):
         for text in ("Ravelin", "1.1.0", IDENTIFIER):
             self.assertIn(text.encode("utf-16-le"), content, f"the version resource lacks {text}")
 
+    def test_reserves_1_mib_for_the_main_threads_stack(self):
+        reserve = re.search(r"^SizeOfStackReserve\s+([0-9a-fA-F]+)$", self.header, re.MULTILINE)
+        self.assertEqual(int(reserve.group(1), 16), 1024 * 1024)
+
     def test_stays_under_2_mib_stripped(self):
         with tempfile.TemporaryDirectory() as folder:
             stripped = Path(folder) / "ravelin.exe"
@@ -221,6 +225,18 @@ class FirstLaunch(WineTest):
         self.assertEqual(status, 0, err)
         self.assertIn("Controller.Close", self.calls())
         self.assertNotIn("client DLL freed while the program runs", self.calls())
+
+    def test_names_itself_as_the_installer_s_shortcut_does_before_a_window_shows(self):
+        """Wine keeps no taskbar identity: its relay trace shows what the program sets."""
+        self.trace_calls("shell32.SetCurrentProcessExplicitAppUserModelID", "shcore.SetCurrentProcessExplicitAppUserModelID",
+                         "user32.ShowWindow")
+        program = self.start(WINEDEBUG="+relay")
+        self.window()
+        self.probe("close", TITLE)
+        status, err = self.finish(program)
+        self.assertEqual(status, 0, err)
+        calls = re.findall(r'Call \w+\.(SetCurrentProcessExplicitAppUserModelID|ShowWindow)\(\w+(?: L"([^"]*)")?', err)
+        self.assertEqual(calls[0], ("SetCurrentProcessExplicitAppUserModelID", IDENTIFIER), calls[:3])
 
     def test_a_runtime_that_cannot_start_is_tried_once_more_then_ends_the_start_without_a_dialog(self):
         program = self.start(RAVELIN_WEBVIEW2_FAIL="environment")

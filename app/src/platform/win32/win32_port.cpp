@@ -4,10 +4,12 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <limits>
 #include <utility>
 
+#include "config/identity.hpp"
 #include "platform/win32/dpi.hpp"
 #include "platform/win32/pictures.hpp"
 #include "platform/win32/runtime_discovery.hpp"
@@ -101,6 +103,9 @@ Status Win32Port::init_loop() {
 
 Result<int> Win32Port::run_loop(std::function<void()> on_ready) {
   if (quit_requested_) return exit_status_;
+  // The taskbar groups the windows with the installer's shortcut, which carries the
+  // identifier, however the program was started: set before any window shows.
+  SetCurrentProcessExplicitAppUserModelID(widen(identity::identifier).c_str());
   post(std::move(on_ready));
   MSG message;
   BOOL got;
