@@ -4,9 +4,10 @@
 //
 // It keeps the contract the real backends keep (tests/contract runs it against them):
 // a window's moves and resizes are reported once the window has settled, on the loop,
-// one report for all the changes made meanwhile, and only what really changed. A window
-// made on its own, without a port, has no loop to settle on: it settles at the end of
-// each change.
+// one report for all the changes made meanwhile, and only what really changed; where a
+// window is placed while hidden and until it has settled after coming up is not
+// reported. A window made on its own, without a port, has no loop to settle on: it
+// settles at the end of each change.
 
 #include <condition_variable>
 #include <deque>
@@ -123,6 +124,7 @@ class FakeWindow : public Window {
   // What listeners were last told; the window coming up sets it without a report.
   Point reported_position_;
   Size reported_size_;
+  bool coming_up_ = false;  // shown, and not settled since
   // The rectangle to come back to from maximized or full screen.
   std::optional<std::pair<Point, Size>> normal_;
   // Runs a task on the loop; empty for a window without a port.

@@ -137,12 +137,12 @@ def centred(state, width, height):
             work_top + (work_bottom - work_top - (height - frame_top)) // 2]
 
 
-def geometry_file(width, height, x, y, prev_x, prev_y):
+def geometry_file(width, height, x, y, prev_x, prev_y, maximized=False):
     return ('{\n  "main": {\n'
             f'    "width": {width},\n    "height": {height},\n    "x": {x},\n    "y": {y},\n'
             f'    "prev_x": {prev_x},\n    "prev_y": {prev_y},\n'
-            '    "maximized": false,\n    "visible": true,\n    "decorated": true,\n    "fullscreen": false\n'
-            '  }\n}')
+            f'    "maximized": {json.dumps(maximized)},\n    "visible": true,\n    "decorated": true,\n'
+            '    "fullscreen": false\n  }\n}')
 
 
 class Executable(unittest.TestCase):
@@ -280,6 +280,35 @@ class Geometry(WineTest):
         self.probe("close", TITLE)
         status, err = self.finish(program)
         self.assertEqual(status, 0, err)
+
+
+    def test_a_run_without_a_move_keeps_the_file_and_a_maximized_window_comes_back_from_maximized(self):
+        # (name, file); a maximized window's corner is the work area's, here the screen's
+        cases = [("in place", geometry_file(1000, 700, 100, 60, 300, 200)),
+                 ("maximized", geometry_file(1000, 700, 0, 0, 300, 200, maximized=True))]
+        state_file = self.roaming / ".window-state.json"
+        for name, text in cases:
+            with self.subTest(name):
+                self.roaming.mkdir(parents=True, exist_ok=True)
+                state_file.write_text(text)
+                for run in range(2):
+                    program = self.start()
+                    state = self.window()
+                    self.assertEqual(state["maximized"], name == "maximized")
+                    time.sleep(0.5)  # time for any move to be taken
+                    self.probe("close", TITLE)
+                    status, err = self.finish(program)
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(state_file.read_text(), text, f"run {run + 1} changed the file")
+
+                program = self.start()
+                self.window()
+                self.probe("restore", TITLE)
+                state = self.window()
+                self.assertEqual(state["outer"][:2], [300, 200] if name == "maximized" else [100, 60])
+                self.assertEqual(client_size(state), (1000, 700))
+                self.probe("close", TITLE)
+                self.assertEqual(self.finish(program)[0], 0)
 
 
 class SingleInstance(WineTest):

@@ -126,9 +126,6 @@ Result<std::shared_ptr<Win32Window>> Win32Window::create(const WindowSpec& defin
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(self->icon_));
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(self->icon_));
   }
-  // Where the window starts is no move of the user's.
-  self->last_position_ = self->outer_position().value_or(Point{});
-  self->last_size_ = self->inner_size().value_or(Size{});
   return self;
 }
 
@@ -177,6 +174,12 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       if (web_view_ && wparam != SIZE_MINIMIZED) web_view_->fit(window);
       SetTimer(window, settle_timer, settle_ms, nullptr);
       break;
+    case WM_WINDOWPOSCHANGED:
+      if (reinterpret_cast<const WINDOWPOS*>(lparam)->flags & SWP_SHOWWINDOW) {
+        coming_up_ = true;
+        SetTimer(window, settle_timer, settle_ms, nullptr);
+      }
+      break;  // the default procedure sends WM_MOVE and WM_SIZE
     case WM_TIMER:
       if (wparam != settle_timer) break;
       KillTimer(window, settle_timer);
@@ -238,6 +241,14 @@ void Win32Window::report_changes() {
   if (!window_ || IsIconic(window_)) return;
   const auto position = outer_position();
   const auto size = inner_size();
+  // Where the window is put while hidden and as it comes up (the window memory places
+  // it, then shows it, maximized perhaps) is nobody's move: the place where it has come
+  // up and settled is where its moves count from.
+  if (!IsWindowVisible(window_) || std::exchange(coming_up_, false)) {
+    if (position) last_position_ = *position;
+    if (size) last_size_ = *size;
+    return;
+  }
   if (position && *position != last_position_) {
     last_position_ = *position;
     notify({WindowEventKind::moved, *position, {}});

@@ -98,6 +98,7 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   std::vector<Listener> listeners_;
   std::optional<Point> last_position_;
   std::optional<Size> last_size_;
+  bool coming_up_ = false;  // shown, and not settled since
   // Full screen: the frame and placement to come back to.
   bool fullscreen_ = false;
   LONG_PTR windowed_style_ = 0;
