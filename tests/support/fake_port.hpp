@@ -210,6 +210,11 @@ class FakePort : public Port {
   Result<std::unique_ptr<TrayIcon>> create_tray_icon(const std::string& id, TrayHandlers handlers) override;
   Status random_bytes(std::span<std::uint8_t> out) override;
   void cleanup_before_exit() override { ++cleanups; }
+  void on_session_end(std::function<void()> end) override { session_end_ = std::move(end); }
+  // The system ends the session, as Windows does: the process may end once this returns.
+  void end_session() {
+    if (session_end_) session_end_();
+  }
 
  private:
   bool run_one(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
@@ -219,6 +224,7 @@ class FakePort : public Port {
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;
   std::optional<int> quit_status_;
+  std::function<void()> session_end_;
 };
 
 }  // namespace ravelin::testing

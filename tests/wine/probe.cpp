@@ -4,6 +4,12 @@
 //   window TITLE SECONDS        waits for a visible top-level window titled TITLE and
 //                               prints its geometry and state as JSON
 //   minimize TITLE | restore TITLE | close TITLE
+//   end-session TITLE           ends the log-on session for the window as the system
+//                               does: asks it (WM_QUERYENDSESSION), tells it the session
+//                               ends (WM_ENDSESSION), and ends its process once it has
+//                               answered; fails when the window refused
+//   setting-change AREA         tells every top-level window that the user's settings of
+//                               AREA changed (WM_SETTINGCHANGE), as the system does
 //   resize TITLE WIDTH HEIGHT   the window's outer size
 //   move TITLE X Y              the window's outer position
 //   dialog TITLE SECONDS        waits for a dialog titled TITLE, prints as JSON the text of
@@ -204,6 +210,21 @@ int hung_instance(const std::string& identifier) {
   return 0;
 }
 
+int end_session(const std::wstring& title) {
+  HWND window = find(title);
+  DWORD process = 0;
+  if (!window || !GetWindowThreadProcessId(window, &process)) return 1;
+  HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process);
+  if (!handle) return 1;
+  // The system waits five seconds for each answer.
+  DWORD_PTR agreed = 0, answer = 0;
+  SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &agreed);
+  SendMessageTimeoutW(window, WM_ENDSESSION, agreed ? TRUE : FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
+  if (agreed) TerminateProcess(handle, 1);
+  CloseHandle(handle);
+  return agreed ? 0 : 1;
+}
+
 int limited(const std::vector<std::string>& command) {
   std::wstring line;
   for (const auto& arg : command) {
@@ -254,6 +275,11 @@ int main(int argc, char** argv) {
   if (command == "record" && args.size() == 3) return record(title(), args[2]);
   if (command == "hold-lock" && args.size() == 2) return hold_lock(title());
   if (command == "hung-instance" && args.size() == 2) return hung_instance(args[1]);
+  if (command == "setting-change" && args.size() == 2)
+    return SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(title().c_str()),
+                               SMTO_ABORTIFHUNG, 5000, nullptr)
+               ? 0
+               : 1;
   if (command == "limited" && args.size() >= 2) return limited({args.begin() + 1, args.end()});
   if (args.size() < 2) return 1;
   HWND window = find(title());
@@ -261,6 +287,7 @@ int main(int argc, char** argv) {
   if (command == "minimize") return ShowWindow(window, SW_MINIMIZE), 0;
   if (command == "restore") return ShowWindow(window, SW_RESTORE), 0;
   if (command == "close") return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (command == "end-session") return end_session(title());
   if (command == "resize" && args.size() == 4)
     return SetWindowPos(window, nullptr, 0, 0, std::stoi(args[2]), std::stoi(args[3]),
                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)

@@ -8,6 +8,7 @@ under Wine. The stand-in client DLL records each call the program makes to the w
 import json
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -309,6 +310,49 @@ class Geometry(WineTest):
                 self.assertEqual(client_size(state), (1000, 700))
                 self.probe("close", TITLE)
                 self.assertEqual(self.finish(program)[0], 0)
+
+
+class Frame(WineTest):
+    def test_the_title_bar_is_dark_while_the_system_s_applications_are(self):
+        """Wine draws no dark frames: a stand-in dwmapi.dll records what the program asks for."""
+        shutil.copy(os.environ["RAVELIN_FAKE_DWMAPI"], self.program_folder / "dwmapi.dll")
+        log = self.folder / "dwmapi.log"
+        personalize = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
+        dark_frame = "DwmSetWindowAttribute 20"  # DWMWA_USE_IMMERSIVE_DARK_MODE
+
+        def frames():
+            return [line for line in (log.read_text().splitlines() if log.exists() else [])
+                    if line.startswith(dark_frame)]
+
+        self.registry_value(personalize, "AppsUseLightTheme", 0, "REG_DWORD")
+        program = self.start(WINEDLLOVERRIDES=os.environ.get("WINEDLLOVERRIDES", "") + ";dwmapi=n",
+                             RAVELIN_DWMAPI_LOG=windows_path(log))
+        self.window()
+        self.assertEqual(frames(), [f"{dark_frame} 1"])
+
+        # The user switches to light colours, then back to dark.
+        for light, expected in ((1, 0), (0, 1)):
+            count = len(frames())
+            self.registry_value(personalize, "AppsUseLightTheme", light, "REG_DWORD")
+            self.probe("setting-change", "ImmersiveColorSet")
+            until = time.monotonic() + 10
+            while len(frames()) == count and time.monotonic() < until:
+                time.sleep(0.05)
+            self.assertEqual(frames()[count:], [f"{dark_frame} {expected}"])
+        self.probe("close", TITLE)
+        self.assertEqual(self.finish(program)[0], 0)
+
+
+class SessionEnd(WineTest):
+    def test_the_window_s_place_is_written_before_the_system_ends_the_program(self):
+        program = self.start()
+        centre = self.window()["outer"][:2]
+        self.probe("move", TITLE, "100", "60")
+        self.probe("end-session", TITLE)
+        self.finish(program)
+        state_file = self.roaming / ".window-state.json"
+        self.assertTrue(state_file.exists(), "nothing written at the end of the session")
+        self.assertEqual(state_file.read_text(), geometry_file(1200, 800, 100, 60, *centre))
 
 
 class SingleInstance(WineTest):

@@ -171,7 +171,9 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
   }
 
   RAVELIN_TRY_SET(const auto origin, window_origin(origin_, definition.secure_local_scheme));
-  RAVELIN_TRY_SET(auto window, Win32Window::create(definition, icon));
+  RAVELIN_TRY_SET(auto window, Win32Window::create(definition, icon, [this] {
+                    if (session_end_) session_end_();
+                  }));
   const std::string start_url = setup.start_url;
   RAVELIN_TRY_SET(auto web_view,
                   WebViewHost::create(window->handle(), definition, data_folder, origin, std::move(setup)));
