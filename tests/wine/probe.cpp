@@ -2,7 +2,9 @@
 // process, as a user or another program would, for the tests under Wine.
 //
 //   window TITLE SECONDS        waits for a visible top-level window titled TITLE and
-//                               prints its geometry and state as JSON
+//                               prints its geometry and state as JSON, with the primary
+//                               monitor's work area and the rectangle of its own monitor
+//   monitors                    prints the monitors' rectangles as JSON, the primary first
 //   minimize TITLE | restore TITLE | close TITLE
 //   end-session TITLE           ends the log-on session for the window as the system
 //                               does: asks it (WM_QUERYENDSESSION), tells it the session
@@ -107,7 +109,11 @@ int window_state(const std::wstring& title, double seconds) {
   AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
+  MONITORINFO own{};
+  own.cbSize = sizeof own;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &own);
   std::cout << "{\"outer\": " << rect_json(outer) << ", \"client\": " << rect_json(client)
+            << ", \"monitor\": " << rect_json(own.rcMonitor)
             << ", \"work\": " << rect_json(monitor.rcWork) << ", \"frame\": " << rect_json(frame)
             << ", \"minimized\": " << (IsIconic(window) ? "true" : "false")
             << ", \"maximized\": " << (IsZoomed(window) ? "true" : "false")
@@ -210,6 +216,28 @@ int hung_instance(const std::string& identifier) {
   return 0;
 }
 
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(monitor, &info);
+  auto& rects = *reinterpret_cast<std::vector<std::string>*>(list);
+  const std::string rect = rect_json(info.rcMonitor);
+  if (info.dwFlags & MONITORINFOF_PRIMARY)
+    rects.insert(rects.begin(), rect);
+  else
+    rects.push_back(rect);
+  return TRUE;
+}
+
+int monitors() {
+  std::vector<std::string> rects;
+  EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&rects));
+  std::string out;
+  for (const auto& rect : rects) out += (out.empty() ? "" : ", ") + rect;
+  std::cout << "[" << out << "]" << std::endl;
+  return 0;
+}
+
 int end_session(const std::wstring& title) {
   HWND window = find(title);
   DWORD process = 0;
@@ -265,10 +293,13 @@ int limited(const std::vector<std::string>& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Physical pixels, as the program sees them, at any DPI.
+  SetProcessDPIAware();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return 1;
   const std::string& command = args[0];
   const auto title = [&] { return wide(args.at(1)); };
+  if (command == "monitors") return monitors();
   if (command == "window" && args.size() == 3) return window_state(title(), std::stod(args[2]));
   if (command == "dialog" && args.size() == 3) return dialog(title(), std::stod(args[2]));
   if (command == "launch" && args.size() == 2) return launch(title());
