@@ -17,6 +17,7 @@ namespace {
 constexpr UINT bar_commands = 1;
 constexpr UINT popup_commands = 0x8000;
 constexpr UINT popup_message = WM_APP + 3;
+constexpr UINT came_up_message = WM_APP + 5;
 
 constexpr wchar_t window_class[] = L"ravelin-window";
 constexpr UINT_PTR settle_timer = 1;
@@ -198,11 +199,15 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       SetTimer(window, settle_timer, settle_ms, nullptr);
       break;
     case WM_WINDOWPOSCHANGED:
-      if (reinterpret_cast<const WINDOWPOS*>(lparam)->flags & SWP_SHOWWINDOW) {
-        coming_up_ = true;
-        SetTimer(window, settle_timer, settle_ms, nullptr);
-      }
+      // Shown: whatever the code that shows it does next (the window memory maximizes
+      // it, say) belongs to its coming up, which is over when the loop takes the next
+      // message.
+      if (reinterpret_cast<const WINDOWPOS*>(lparam)->flags & SWP_SHOWWINDOW) PostMessageW(window, came_up_message, 0, 0);
       break;  // the default procedure sends WM_MOVE and WM_SIZE
+    case came_up_message:
+      KillTimer(window, settle_timer);
+      take_place_as_reported();
+      return 0;
     case WM_TIMER:
       if (wparam != settle_timer) break;
       KillTimer(window, settle_timer);
@@ -275,16 +280,10 @@ void Win32Window::notify(const WindowEvent& event) {
 void Win32Window::report_changes() {
   // A minimized window sits far off the desktop; that is no place of the user's.
   if (!window_ || IsIconic(window_)) return;
+  // Where the window is put while hidden is nobody's move.
+  if (!IsWindowVisible(window_)) return take_place_as_reported();
   const auto position = outer_position();
   const auto size = inner_size();
-  // Where the window is put while hidden and as it comes up (the window memory places
-  // it, then shows it, maximized perhaps) is nobody's move: the place where it has come
-  // up and settled is where its moves count from.
-  if (!IsWindowVisible(window_) || std::exchange(coming_up_, false)) {
-    if (position) last_position_ = *position;
-    if (size) last_size_ = *size;
-    return;
-  }
   if (position && *position != last_position_) {
     last_position_ = *position;
     notify({WindowEventKind::moved, *position, {}});
@@ -293,6 +292,14 @@ void Win32Window::report_changes() {
     last_size_ = *size;
     notify({WindowEventKind::resized, {}, *size});
   }
+}
+
+// Where the window is put while hidden and as it comes up (the window memory places it,
+// then shows it, maximized perhaps) is nobody's move: where it has come up is where its
+// moves count from.
+void Win32Window::take_place_as_reported() {
+  if (auto position = outer_position()) last_position_ = *position;
+  if (auto size = inner_size()) last_size_ = *size;
 }
 
 Error Win32Window::destroyed_error() const { return {"the window " + label_ + " has been destroyed"}; }

@@ -92,6 +92,7 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   // Reports the position and size once settled, when they differ from the last ones
   // reported.
   void report_changes();
+  void take_place_as_reported();
   void limit_size(MINMAXINFO& limits) const;
 
   std::string label_;
@@ -102,7 +103,6 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   std::function<void()> end_session_;
   std::optional<Point> last_position_;
   std::optional<Size> last_size_;
-  bool coming_up_ = false;  // shown, and not settled since
   // Full screen: the frame and placement to come back to.
   bool fullscreen_ = false;
   LONG_PTR windowed_style_ = 0;
