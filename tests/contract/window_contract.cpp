@@ -233,6 +233,43 @@ TEST_P(WindowContract, MaximizedAndFullScreenFillTheirAreaAndComeBackEachReporte
   }
 }
 
+// As the window memory restores a window: placed while hidden, then shown. Where a
+// window is put before and as it comes up is nobody's move; only what happens to it
+// afterwards is reported, measured from where it came up. A maximized window comes back
+// from maximized to the rectangle it was given before.
+TEST_P(WindowContract, PlacingAWindowAsItComesUpIsNotReportedAndItComesBackFromMaximizedThere) {
+  const double scale = backend().display().scale;
+  const Point place{140, 90};
+  const Size size = scaled({300, 200}, scale);
+  for (const bool maximized : {true, false}) {
+    SCOPED_TRACE(maximized ? "restored maximized" : "restored in place");
+    create();
+    ASSERT_TRUE(window->set_outer_position(place));
+    ASSERT_TRUE(window->set_inner_size(size));
+    if (maximized) {
+      ASSERT_TRUE(window->maximize());
+    }
+    ASSERT_TRUE(window->show());
+    ASSERT_TRUE(window->set_focus());
+    ASSERT_TRUE(spin_until([&] { return window->is_focused().value_or(false); }));
+    ASSERT_TRUE(spin_until([&] { return window->is_maximized().value_or(!maximized) == maximized; }));
+    backend().settle();
+    EXPECT_TRUE(events.empty()) << "the window coming up was reported: " << ::testing::PrintToString(events);
+
+    const Point moved_to{place.x + 60, place.y + 40};
+    if (maximized) {
+      ASSERT_TRUE(window->unmaximize());
+    } else {
+      ASSERT_TRUE(window->set_outer_position(moved_to));
+    }
+    ASSERT_TRUE(spin_until([&] { return !moves().empty(); })) << ::testing::PrintToString(events);
+    backend().settle();
+    EXPECT_EQ(moves(), std::vector<Point>{maximized ? place : moved_to});
+    EXPECT_EQ(resizes(), maximized ? std::vector<Size>{size} : std::vector<Size>{});
+    EXPECT_EQ(window->inner_size().value_or(Size{}), size);
+  }
+}
+
 TEST_P(WindowContract, AWindowMinimizedByTheUserIsRestoredAndFocusedWhereItWas) {
   open();
   const Point normal{100, 60};

@@ -37,6 +37,20 @@ TEST_F(Lifecycle, PluginsSeeSetUpAndEveryEventInRegistrationOrderAndClosingEndsW
   EXPECT_EQ(err.str(), "");
 }
 
+// A system that ends the process as soon as the end of the session is answered gets
+// the exit steps before the answer, once, and the program's status is 0.
+TEST_F(Lifecycle, TheEndOfTheSessionRunsTheExitStepsBeforeItIsAnswered) {
+  port.after_ready = [&](FakePort& p) {
+    p.end_session();
+    EXPECT_THAT(journal, ::testing::IsSupersetOf({"a:exit", "b:exit", "c:exit"})) << "not ended before the answer";
+    EXPECT_EQ(p.cleanups, 1);
+  };
+  EXPECT_EQ(start_app(three_plugins()), 0);
+  EXPECT_THAT(journal, ElementsAre("a:setup", "b:setup", "c:setup", "a:window main", "b:window main",
+                                   "c:window main", "a:ready", "b:ready", "c:ready", "a:exit", "b:exit", "c:exit"));
+  EXPECT_EQ(port.cleanups, 1);
+}
+
 TEST_F(Lifecycle, MainWindowComesFromTheConfigurationWithTheShellAndPluginScripts) {
   port.after_ready = [](FakePort& p) { p.window("main")->request_close(); };
   start_app(three_plugins());

@@ -68,8 +68,9 @@ void FakeWindow::changed() {
 void FakeWindow::settle() {
   settle_pending_ = false;
   if (destroyed_) return;
-  // Where a hidden window is placed is nobody's move: it counts as reported.
-  if (!visible) {
+  // Where a window is placed while hidden and as it comes up is nobody's move: where it
+  // has settled then counts as reported.
+  if (!visible || std::exchange(coming_up_, false)) {
     reported_position_ = outer;
     reported_size_ = inner;
     return;
@@ -215,12 +216,13 @@ Status FakeWindow::set_fullscreen(bool on) {
   });
 }
 
-// The window's place as it comes up is nobody's move.
+// A window that comes up settles, as a real one does once the system has shown it;
+// what it settles at is where its moves count from.
 Status FakeWindow::show() {
   return command("show", "show", [&] {
     if (std::exchange(visible, true)) return;
-    reported_position_ = outer;
-    reported_size_ = inner;
+    coming_up_ = true;
+    changed();
   });
 }
 

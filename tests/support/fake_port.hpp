@@ -4,9 +4,10 @@
 //
 // It keeps the contract the real backends keep (tests/contract runs it against them):
 // a window's moves and resizes are reported once the window has settled, on the loop,
-// one report for all the changes made meanwhile, and only what really changed. A window
-// made on its own, without a port, has no loop to settle on: it settles at the end of
-// each change.
+// one report for all the changes made meanwhile, and only what really changed; where a
+// window is placed while hidden and until it has settled after coming up is not
+// reported. A window made on its own, without a port, has no loop to settle on: it
+// settles at the end of each change.
 
 #include <condition_variable>
 #include <deque>
@@ -123,6 +124,7 @@ class FakeWindow : public Window {
   // What listeners were last told; the window coming up sets it without a report.
   Point reported_position_;
   Size reported_size_;
+  bool coming_up_ = false;  // shown, and not settled since
   // The rectangle to come back to from maximized or full screen.
   std::optional<std::pair<Point, Size>> normal_;
   // Runs a task on the loop; empty for a window without a port.
@@ -208,6 +210,11 @@ class FakePort : public Port {
   Result<std::unique_ptr<TrayIcon>> create_tray_icon(const std::string& id, TrayHandlers handlers) override;
   Status random_bytes(std::span<std::uint8_t> out) override;
   void cleanup_before_exit() override { ++cleanups; }
+  void on_session_end(std::function<void()> end) override { session_end_ = std::move(end); }
+  // The system ends the session, as Windows does: the process may end once this returns.
+  void end_session() {
+    if (session_end_) session_end_();
+  }
 
  private:
   bool run_one(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
@@ -217,6 +224,7 @@ class FakePort : public Port {
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;
   std::optional<int> quit_status_;
+  std::function<void()> session_end_;
 };
 
 }  // namespace ravelin::testing

@@ -276,6 +276,46 @@ TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {
   EXPECT_EQ(make_instance_channel()->acquire(id, payload, {}), InstanceRole::first);
 }
 
+TEST(Win32InstanceChannel, ALaunchThatFindsTheLockBeforeTheHandOffWindowWaitsForTheWindow) {
+  const std::wstring id = L"com.example.ravelin-late-window-test";
+  const std::wstring class_name = id + L"-sic", title = id + L"-siw";
+  HANDLE held = CreateMutexW(nullptr, TRUE, (id + L"-sim").c_str());
+  ASSERT_TRUE(held);
+  // The first instance: it holds the lock and makes its hand-off window a moment later,
+  // on a thread of its own that answers one hand-off.
+  std::atomic<DWORD> listening = 0;  // the thread's id, once its queue is there
+  std::atomic<bool> handed = false;
+  std::thread first([&] {
+    MSG message{};
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for the quit below
+    listening = GetCurrentThreadId();
+    Sleep(500);
+    WNDCLASSEXW c{};
+    c.cbSize = sizeof c;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = class_name.c_str();
+    c.lpfnWndProc = [](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+      if (message != WM_COPYDATA) return DefWindowProcW(window, message, wparam, lparam);
+      PostQuitMessage(0);
+      return 1;
+    };
+    RegisterClassExW(&c);
+    HWND window = CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    while (window && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    handed = message.message == WM_QUIT && message.wParam == 0;
+    DestroyWindow(window);
+  });
+  while (!listening) Sleep(1);
+  EXPECT_EQ(make_instance_channel()->acquire("com.example.ravelin-late-window-test", "payload", {}),
+            InstanceRole::handed_off);
+  // A launch that ran on its own leaves the thread waiting.
+  PostThreadMessageW(listening, WM_QUIT, 1, 0);
+  first.join();
+  EXPECT_TRUE(handed);
+  CloseHandle(held);
+}
+
 TEST(Win32InstanceChannel, ALockWithoutAHandOffWindowLeavesAnIndependentInstance) {
   const std::string id = "com.example.ravelin-independent-test";
   HANDLE held = CreateMutexW(nullptr, TRUE, L"com.example.ravelin-independent-test-sim");

@@ -2,8 +2,16 @@
 // process, as a user or another program would, for the tests under Wine.
 //
 //   window TITLE SECONDS        waits for a visible top-level window titled TITLE and
-//                               prints its geometry and state as JSON
+//                               prints its geometry and state as JSON, with the primary
+//                               monitor's work area and the rectangle of its own monitor
+//   monitors                    prints the monitors' rectangles as JSON, the primary first
 //   minimize TITLE | restore TITLE | close TITLE
+//   end-session TITLE           ends the log-on session for the window as the system
+//                               does: asks it (WM_QUERYENDSESSION), tells it the session
+//                               ends (WM_ENDSESSION), and ends its process once it has
+//                               answered; fails when the window refused
+//   setting-change AREA         tells every top-level window that the user's settings of
+//                               AREA changed (WM_SETTINGCHANGE), as the system does
 //   resize TITLE WIDTH HEIGHT   the window's outer size
 //   move TITLE X Y              the window's outer position
 //   dialog TITLE SECONDS        waits for a dialog titled TITLE, prints as JSON the text of
@@ -101,7 +109,11 @@ int window_state(const std::wstring& title, double seconds) {
   AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
+  MONITORINFO own{};
+  own.cbSize = sizeof own;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &own);
   std::cout << "{\"outer\": " << rect_json(outer) << ", \"client\": " << rect_json(client)
+            << ", \"monitor\": " << rect_json(own.rcMonitor)
             << ", \"work\": " << rect_json(monitor.rcWork) << ", \"frame\": " << rect_json(frame)
             << ", \"minimized\": " << (IsIconic(window) ? "true" : "false")
             << ", \"maximized\": " << (IsZoomed(window) ? "true" : "false")
@@ -204,6 +216,43 @@ int hung_instance(const std::string& identifier) {
   return 0;
 }
 
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(monitor, &info);
+  auto& rects = *reinterpret_cast<std::vector<std::string>*>(list);
+  const std::string rect = rect_json(info.rcMonitor);
+  if (info.dwFlags & MONITORINFOF_PRIMARY)
+    rects.insert(rects.begin(), rect);
+  else
+    rects.push_back(rect);
+  return TRUE;
+}
+
+int monitors() {
+  std::vector<std::string> rects;
+  EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&rects));
+  std::string out;
+  for (const auto& rect : rects) out += (out.empty() ? "" : ", ") + rect;
+  std::cout << "[" << out << "]" << std::endl;
+  return 0;
+}
+
+int end_session(const std::wstring& title) {
+  HWND window = find(title);
+  DWORD process = 0;
+  if (!window || !GetWindowThreadProcessId(window, &process)) return 1;
+  HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process);
+  if (!handle) return 1;
+  // The system waits five seconds for each answer.
+  DWORD_PTR agreed = 0, answer = 0;
+  SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &agreed);
+  SendMessageTimeoutW(window, WM_ENDSESSION, agreed ? TRUE : FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
+  if (agreed) TerminateProcess(handle, 1);
+  CloseHandle(handle);
+  return agreed ? 0 : 1;
+}
+
 int limited(const std::vector<std::string>& command) {
   std::wstring line;
   for (const auto& arg : command) {
@@ -244,16 +293,24 @@ int limited(const std::vector<std::string>& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Physical pixels, as the program sees them, at any DPI.
+  SetProcessDPIAware();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return 1;
   const std::string& command = args[0];
   const auto title = [&] { return wide(args.at(1)); };
+  if (command == "monitors") return monitors();
   if (command == "window" && args.size() == 3) return window_state(title(), std::stod(args[2]));
   if (command == "dialog" && args.size() == 3) return dialog(title(), std::stod(args[2]));
   if (command == "launch" && args.size() == 2) return launch(title());
   if (command == "record" && args.size() == 3) return record(title(), args[2]);
   if (command == "hold-lock" && args.size() == 2) return hold_lock(title());
   if (command == "hung-instance" && args.size() == 2) return hung_instance(args[1]);
+  if (command == "setting-change" && args.size() == 2)
+    return SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(title().c_str()),
+                               SMTO_ABORTIFHUNG, 5000, nullptr)
+               ? 0
+               : 1;
   if (command == "limited" && args.size() >= 2) return limited({args.begin() + 1, args.end()});
   if (args.size() < 2) return 1;
   HWND window = find(title());
@@ -261,6 +318,7 @@ int main(int argc, char** argv) {
   if (command == "minimize") return ShowWindow(window, SW_MINIMIZE), 0;
   if (command == "restore") return ShowWindow(window, SW_RESTORE), 0;
   if (command == "close") return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (command == "end-session") return end_session(title());
   if (command == "resize" && args.size() == 4)
     return SetWindowPos(window, nullptr, 0, 0, std::stoi(args[2]), std::stoi(args[3]),
                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)

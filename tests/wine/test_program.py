@@ -8,6 +8,7 @@ under Wine. The stand-in client DLL records each call the program makes to the w
 import json
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -138,12 +139,12 @@ def centred(state, width, height):
             work_top + (work_bottom - work_top - (height - frame_top)) // 2]
 
 
-def geometry_file(width, height, x, y, prev_x, prev_y):
+def geometry_file(width, height, x, y, prev_x, prev_y, maximized=False):
     return ('{\n  "main": {\n'
             f'    "width": {width},\n    "height": {height},\n    "x": {x},\n    "y": {y},\n'
             f'    "prev_x": {prev_x},\n    "prev_y": {prev_y},\n'
-            '    "maximized": false,\n    "visible": true,\n    "decorated": true,\n    "fullscreen": false\n'
-            '  }\n}')
+            f'    "maximized": {json.dumps(maximized)},\n    "visible": true,\n    "decorated": true,\n'
+            '    "fullscreen": false\n  }\n}')
 
 
 class Executable(unittest.TestCase):
@@ -170,6 +171,10 @@ class Executable(unittest.TestCase):
         content = self.exe.read_bytes()
         for text in ("Ravelin", "1.1.0", IDENTIFIER):
             self.assertIn(text.encode("utf-16-le"), content, f"the version resource lacks {text}")
+
+    def test_reserves_1_mib_for_the_main_threads_stack(self):
+        reserve = re.search(r"^SizeOfStackReserve\s+([0-9a-fA-F]+)$", self.header, re.MULTILINE)
+        self.assertEqual(int(reserve.group(1), 16), 1024 * 1024)
 
     def test_stays_under_2_mib_stripped(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -223,6 +228,18 @@ class FirstLaunch(WineTest):
         self.assertIn("Controller.Close", self.calls())
         self.assertNotIn("client DLL freed while the program runs", self.calls())
 
+    def test_names_itself_as_the_installer_s_shortcut_does_before_a_window_shows(self):
+        """Wine keeps no taskbar identity: its relay trace shows what the program sets."""
+        self.trace_calls("shell32.SetCurrentProcessExplicitAppUserModelID", "shcore.SetCurrentProcessExplicitAppUserModelID",
+                         "user32.ShowWindow")
+        program = self.start(WINEDEBUG="+relay")
+        self.window()
+        self.probe("close", TITLE)
+        status, err = self.finish(program)
+        self.assertEqual(status, 0, err)
+        calls = re.findall(r'Call \w+\.(SetCurrentProcessExplicitAppUserModelID|ShowWindow)\(\w+(?: L"([^"]*)")?', err)
+        self.assertEqual(calls[0], ("SetCurrentProcessExplicitAppUserModelID", IDENTIFIER), calls[:3])
+
     def test_a_runtime_that_cannot_start_is_tried_once_more_then_ends_the_start_without_a_dialog(self):
         program = self.start(RAVELIN_WEBVIEW2_FAIL="environment")
         status, err = self.finish(program)
@@ -267,6 +284,78 @@ class Geometry(WineTest):
         self.assertEqual(status, 0, err)
 
 
+    def test_a_run_without_a_move_keeps_the_file_and_a_maximized_window_comes_back_from_maximized(self):
+        # (name, file); a maximized window's corner is the work area's, here the screen's
+        cases = [("in place", geometry_file(1000, 700, 100, 60, 300, 200)),
+                 ("maximized", geometry_file(1000, 700, 0, 0, 300, 200, maximized=True))]
+        state_file = self.roaming / ".window-state.json"
+        for name, text in cases:
+            with self.subTest(name):
+                self.roaming.mkdir(parents=True, exist_ok=True)
+                state_file.write_text(text)
+                for run in range(2):
+                    program = self.start()
+                    state = self.window()
+                    self.assertEqual(state["maximized"], name == "maximized")
+                    time.sleep(0.5)  # time for any move to be taken
+                    self.probe("close", TITLE)
+                    status, err = self.finish(program)
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(state_file.read_text(), text, f"run {run + 1} changed the file")
+
+                program = self.start()
+                self.window()
+                self.probe("restore", TITLE)
+                state = self.window()
+                self.assertEqual(state["outer"][:2], [300, 200] if name == "maximized" else [100, 60])
+                self.assertEqual(client_size(state), (1000, 700))
+                self.probe("close", TITLE)
+                self.assertEqual(self.finish(program)[0], 0)
+
+
+class Frame(WineTest):
+    def test_the_title_bar_is_dark_while_the_system_s_applications_are(self):
+        """Wine draws no dark frames: a stand-in dwmapi.dll records what the program asks for."""
+        shutil.copy(os.environ["RAVELIN_FAKE_DWMAPI"], self.program_folder / "dwmapi.dll")
+        log = self.folder / "dwmapi.log"
+        personalize = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
+        dark_frame = "DwmSetWindowAttribute 20"  # DWMWA_USE_IMMERSIVE_DARK_MODE
+
+        def frames():
+            return [line for line in (log.read_text().splitlines() if log.exists() else [])
+                    if line.startswith(dark_frame)]
+
+        self.registry_value(personalize, "AppsUseLightTheme", 0, "REG_DWORD")
+        program = self.start(WINEDLLOVERRIDES=os.environ.get("WINEDLLOVERRIDES", "") + ";dwmapi=n",
+                             RAVELIN_DWMAPI_LOG=windows_path(log))
+        self.window()
+        self.assertEqual(frames(), [f"{dark_frame} 1"])
+
+        # The user switches to light colours, then back to dark.
+        for light, expected in ((1, 0), (0, 1)):
+            count = len(frames())
+            self.registry_value(personalize, "AppsUseLightTheme", light, "REG_DWORD")
+            self.probe("setting-change", "ImmersiveColorSet")
+            until = time.monotonic() + 10
+            while len(frames()) == count and time.monotonic() < until:
+                time.sleep(0.05)
+            self.assertEqual(frames()[count:], [f"{dark_frame} {expected}"])
+        self.probe("close", TITLE)
+        self.assertEqual(self.finish(program)[0], 0)
+
+
+class SessionEnd(WineTest):
+    def test_the_window_s_place_is_written_before_the_system_ends_the_program(self):
+        program = self.start()
+        centre = self.window()["outer"][:2]
+        self.probe("move", TITLE, "100", "60")
+        self.probe("end-session", TITLE)
+        self.finish(program)
+        state_file = self.roaming / ".window-state.json"
+        self.assertTrue(state_file.exists(), "nothing written at the end of the session")
+        self.assertEqual(state_file.read_text(), geometry_file(1200, 800, 100, 60, *centre))
+
+
 class SingleInstance(WineTest):
     def test_a_second_launch_exits_0_and_brings_the_minimized_window_back(self):
         program = self.start()
@@ -285,6 +374,20 @@ class SingleInstance(WineTest):
                          "the later launch started a web view")
         self.assertIsNone(program.poll())
 
+        self.probe("close", TITLE)
+        self.assertEqual(self.finish(program)[0], 0)
+
+    def test_a_later_launch_lets_the_running_instance_take_the_foreground_before_handing_off(self):
+        """Wine grants the foreground to anyone: its relay trace shows what the launch allows."""
+        self.trace_calls("user32.AllowSetForegroundWindow", "user32.SendMessageTimeoutW")
+        program = self.start()
+        running = self.window()["process"]
+        self.wait_for_call("WebView.Navigate")
+        status, err = self.finish(self.start("--second", WINEDEBUG="+relay"))
+        self.assertEqual(status, 0, err)
+        calls = [(name, int(first, 16)) for name, first in re.findall(r"Call user32\.(\w+)\((\w+)", err)]
+        self.assertEqual([name for name, _ in calls], ["AllowSetForegroundWindow", "SendMessageTimeoutW"])
+        self.assertEqual(calls[0][1], running)
         self.probe("close", TITLE)
         self.assertEqual(self.finish(program)[0], 0)
 

@@ -114,6 +114,11 @@ class WineTest(unittest.TestCase):
     def policy(self, hive, setting, program, value, kind="REG_SZ"):
         self.registry_value(rf"{hive}\Software\Policies\Microsoft\Edge\WebView2\{setting}", program, value, kind)
 
+    def trace_calls(self, *functions):
+        """Has Wine's relay trace show these calls (module.function) of a process started with
+        WINEDEBUG=+relay, on its standard error."""
+        self.registry_value(r"HKCU\Software\Wine\Debug", "RelayInclude", ";".join(functions))
+
     def unregister(self):
         while self.registered:
             wine_command("reg", "delete", *self.registered.pop(), "/f")

@@ -14,23 +14,21 @@ namespace {
 
 using Aspects = GeometryAspects;
 
-// Coordinates are 32-bit; sums wrap around rather than overflow.
-std::int32_t wrapping_add(std::int32_t a, std::uint32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + b);
-}
+// Coordinates are 32-bit; edges are added in 64 bits, so that a rectangle reaching
+// past the end of the range does not wrap around onto a display.
+std::int64_t edge(std::int32_t start, std::uint32_t length) { return std::int64_t{start} + length; }
 
 // Half-open: a corner on the right or bottom edge belongs to the next display.
-bool contains(const Rect& display, std::int32_t px, std::int32_t py) {
-  const std::int32_t right = wrapping_add(display.x, static_cast<std::uint32_t>(display.width));
-  const std::int32_t bottom = wrapping_add(display.y, static_cast<std::uint32_t>(display.height));
-  return display.x <= px && px < right && display.y <= py && py < bottom;
+bool contains(const Rect& display, std::int64_t px, std::int64_t py) {
+  return display.x <= px && px < edge(display.x, static_cast<std::uint32_t>(display.width)) &&
+         display.y <= py && py < edge(display.y, static_cast<std::uint32_t>(display.height));
 }
 
 // Whether a corner of the remembered rectangle lies on the display. A window that
 // covers a display's middle with every corner off it does not count.
 bool has_corner_on(const WindowGeometry& g, const Rect& display) {
-  const std::int32_t right = wrapping_add(g.x, g.width);
-  const std::int32_t bottom = wrapping_add(g.y, g.height);
+  const std::int64_t right = edge(g.x, g.width);
+  const std::int64_t bottom = edge(g.y, g.height);
   return contains(display, g.x, g.y) || contains(display, right, g.y) ||
          contains(display, g.x, bottom) || contains(display, right, bottom);
 }

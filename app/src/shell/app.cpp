@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iostream>
+#include <utility>
 
 #include "base/timeline.hpp"
 #include "shell/bridge.hpp"
@@ -81,6 +82,12 @@ Result<int> App::run() {
     }
   }
 
+  // The end of the session is an orderly end, as closing the last window is.
+  port_.on_session_end([this] {
+    if (!started_) return;
+    end_in_order();
+    port_.quit_loop(0);
+  });
   // Tasks still on the pool at the end finish when the pool is joined, after the exit
   // events; the answers they post to the ended loop go nowhere, as their pages are gone.
   RAVELIN_TRY_SET(const int status, port_.run_loop([this] { on_ready(); }));
@@ -90,10 +97,15 @@ Result<int> App::run() {
     port_.cleanup_before_exit();
     return fatal_status;
   }
+  end_in_order();
+  return status;
+}
+
+void App::end_in_order() {
+  if (std::exchange(ended_, true)) return;
   for (auto& plugin : plugins_) plugin->on_event(*this, RunEvent::exit);
   page_objects_.clear();
   port_.cleanup_before_exit();
-  return status;
 }
 
 void App::on_ready() {

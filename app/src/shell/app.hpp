@@ -62,6 +62,9 @@ class App {
 
   Result<int> run();
   void on_ready();
+  // The plug-ins' exit steps and the clean-up, once: when the loop has ended, or before
+  // it when the session ends.
+  void end_in_order();
   Status create_window(const WindowSpec& definition);
   std::vector<std::string> page_scripts() const;
 
@@ -74,6 +77,7 @@ class App {
   TaskPool tasks_;
   PageObjects page_objects_;
   bool started_ = false;  // the ready step created the windows
+  bool ended_ = false;    // the exit steps have run
   mutable std::mutex windows_mutex_;
   std::vector<std::shared_ptr<Window>> windows_;
 };

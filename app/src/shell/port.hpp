@@ -123,6 +123,13 @@ class Port {
 
   // Releases what the backend holds so that the process may end at once.
   virtual void cleanup_before_exit() = 0;
+
+  // Some systems end the process as soon as the program has answered the end of the
+  // session (Windows, after WM_ENDSESSION), without waiting for the loop to end. Such a
+  // backend calls `end` on the loop thread before it answers: the program ends in order
+  // there, as at the end of the loop, and the loop then ends with status 0. Given before
+  // run_loop. A backend whose system lets the loop end first has no use for it.
+  virtual void on_session_end(std::function<void()>) {}
 };
 
 }  // namespace ravelin

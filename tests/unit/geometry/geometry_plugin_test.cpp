@@ -26,7 +26,8 @@ class GeometryPluginRun : public ::testing::Test {
  public:
   GeometryPluginRun() { port.folders[KnownFolder::roaming_data] = dir.path() / "roaming"; }
 
-  // Runs the program; `in_window` runs once "main" is up, and then "main" is closed.
+  // Runs the program; `in_window` runs once "main" is up and has settled, and then
+  // "main" is closed.
   void run(const std::function<void(FakeWindow&)>& in_window) {
     auto probe = std::make_unique<RecordingPlugin>("probe", journal);
     RecordingPlugin* recorder = probe.get();
@@ -34,6 +35,7 @@ class GeometryPluginRun : public ::testing::Test {
     builder.plugin(std::make_unique<GeometryPlugin>()).plugin(std::move(probe));
     port.after_ready = [&](FakePort& p) {
       app = recorder->app;
+      p.run_pending();
       in_window(*p.window("main"));
       p.window("main")->request_close();
     };

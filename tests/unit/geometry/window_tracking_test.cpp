@@ -116,8 +116,11 @@ TEST_F(GeometryTracking, RestoreMovesOnlyOntoDisplaysThatHoldACorner) {
       {"corners on two displays: moved once for each", {primary, right}, at(1800, 100),
        {"set_outer_position 1800 100", "set_outer_position 1800 100"}},
       {"no displays", {}, at(100, 50), {}},
-      {"right edge wraps around in 32 bits", {display_at({-2147483647 - 1, 0, 2000, 1080})},
-       at(2147483000, 100), {"set_outer_position 2147483000 100"}},
+      // Edges are added in 64 bits: nothing past the end of the range wraps around.
+      {"right edge past the range, not wrapped onto the display", {primary},
+       at(2147483000, 100, 2147484896), {}},
+      {"display's right edge past the range", {display_at({2147482647, 0, 2000, 1080})},
+       at(2147483000, 100, 100, 100), {"set_outer_position 2147483000 100"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

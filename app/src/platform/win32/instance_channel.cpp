@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <string>
+
 #include "instance/handoff.hpp"
 #include "platform/instance_channel.hpp"
 #include "platform/win32/system_error.hpp"
@@ -32,6 +35,21 @@ LRESULT CALLBACK handoff_procedure(HWND window, UINT message, WPARAM wparam, LPA
     }
   }
   return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A launch started together with the first one (a double click) may find the lock
+// taken before the first has made its hand-off window: it looks again for a while
+// before it runs on its own.
+constexpr auto handoff_window_search = std::chrono::seconds(2);
+constexpr DWORD search_interval_ms = 20;
+
+HWND find_handoff_window(const std::wstring& class_name, const std::wstring& title) {
+  const auto until = std::chrono::steady_clock::now() + handoff_window_search;
+  for (;;) {
+    if (HWND found = FindWindowW(class_name.c_str(), title.c_str())) return found;
+    if (std::chrono::steady_clock::now() >= until) return nullptr;
+    Sleep(search_interval_ms);
+  }
 }
 
 class Win32InstanceChannel final : public InstanceChannel {
@@ -80,10 +98,15 @@ InstanceRole Win32InstanceChannel::acquire(const std::string& identifier, std::s
     return InstanceRole::first;
   }
 
-  HWND running = FindWindowW(class_name.c_str(), title.c_str());
+  HWND running = find_handoff_window(class_name, title);
   // Without a hand-off window this process runs on its own; the handle it got stays
   // open as long as the channel (until the process ends), and it owns nothing.
   if (!running) return InstanceRole::independent;
+  // The running instance brings its window to the front while it handles the message;
+  // the system lets it only if this launch, which the user just started, passes the
+  // foreground on.
+  DWORD running_process = 0;
+  if (GetWindowThreadProcessId(running, &running_process)) AllowSetForegroundWindow(running_process);
   COPYDATASTRUCT data{HANDOFF_DATA_KIND, static_cast<DWORD>(payload.size()), const_cast<char*>(payload.data())};
   DWORD_PTR answer = 0;
   // A hung instance would hold a plain SendMessageW for ever: the wait is bounded, and

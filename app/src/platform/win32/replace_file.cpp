@@ -61,6 +61,23 @@ bool write_all(HANDLE file, std::string_view text) {
   return true;
 }
 
+// An indexer or a virus scanner opens a file for a moment once it has been written (the
+// old file, or the new one as it is closed); while it holds it, a rename over it fails
+// with a sharing violation or access denied. Such a rename is tried again for about a
+// second before the replacement gives up.
+constexpr int rename_attempts = 20;
+constexpr DWORD rename_interval_ms = 50;
+
+bool rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == rename_attempts)
+      return false;
+    Sleep(rename_interval_ms);
+  }
+}
+
 }  // namespace
 
 Status replace_file(const std::filesystem::path& path, std::string_view text) {
@@ -73,8 +90,7 @@ Status replace_file(const std::filesystem::path& path, std::string_view text) {
     written = system_failure("cannot flush the temporary file");
   if (!CloseHandle(temporary.file) && written)
     written = system_failure("cannot close the temporary file");
-  if (written && !MoveFileExW(temporary.path.c_str(), path.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (written && !rename_over(temporary.path, path))
     written = system_failure("cannot rename the temporary file over the old one");
   if (!written) DeleteFileW(temporary.path.c_str());
   return written;

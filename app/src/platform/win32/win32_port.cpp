@@ -4,11 +4,13 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <iostream>
 #include <limits>
 #include <utility>
 
+#include "config/identity.hpp"
 #include "platform/win32/dpi.hpp"
 #include "platform/win32/pictures.hpp"
 #include "platform/win32/runtime_discovery.hpp"
@@ -110,6 +112,9 @@ Status Win32Port::init_loop() {
 
 Result<int> Win32Port::run_loop(std::function<void()> on_ready) {
   if (quit_requested_) return exit_status_;
+  // The taskbar groups the windows with the installer's shortcut, which carries the
+  // identifier, however the program was started: set before any window shows.
+  SetCurrentProcessExplicitAppUserModelID(widen(identity::identifier).c_str());
   post(std::move(on_ready));
   MSG message;
   BOOL got;
@@ -214,7 +219,9 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
   }
 
   RAVELIN_TRY_SET(const auto origin, window_origin(origin_, definition.secure_local_scheme));
-  RAVELIN_TRY_SET(auto window, Win32Window::create(definition, icon));
+  RAVELIN_TRY_SET(auto window, Win32Window::create(definition, icon, [this] {
+                    if (session_end_) session_end_();
+                  }));
   const std::string start_url = setup.start_url;
   RAVELIN_TRY_SET(auto web_view,
                   WebViewHost::create(window->handle(), definition, data_folder, origin, std::move(setup),

@@ -43,6 +43,7 @@ class Win32Port final : public Port {
   Result<std::unique_ptr<TrayIcon>> create_tray_icon(const std::string& id, TrayHandlers handlers) override;
   Status random_bytes(std::span<std::uint8_t> out) override;
   void cleanup_before_exit() override;
+  void on_session_end(std::function<void()> end) override { session_end_ = std::move(end); }
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -66,6 +67,7 @@ class Win32Port final : public Port {
   int exit_status_ = 0;
   bool quit_requested_ = false;
   std::vector<std::weak_ptr<Win32Window>> windows_;
+  std::function<void()> session_end_;
 };
 
 }  // namespace ravelin

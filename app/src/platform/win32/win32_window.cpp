@@ -1,6 +1,9 @@
 #include "platform/win32/win32_window.hpp"
 
+#include <dwmapi.h>
+
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "config/centring.hpp"
@@ -14,6 +17,7 @@ namespace {
 constexpr UINT bar_commands = 1;
 constexpr UINT popup_commands = 0x8000;
 constexpr UINT popup_message = WM_APP + 3;
+constexpr UINT came_up_message = WM_APP + 5;
 
 constexpr wchar_t window_class[] = L"ravelin-window";
 constexpr UINT_PTR settle_timer = 1;
@@ -33,6 +37,23 @@ DWORD ex_style_for(const WindowSpec& definition) {
   if (definition.skip_taskbar) ex_style |= WS_EX_TOOLWINDOW;
   if (definition.always_on_top) ex_style |= WS_EX_TOPMOST;
   return ex_style;
+}
+
+// The user's choice for applications' colours (Settings > Personalisation > Colours).
+bool apps_use_dark_theme() {
+  DWORD light = 1, size = sizeof light;
+  const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                                    L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+  return read == ERROR_SUCCESS && light == 0;
+}
+
+// DWMWA_USE_IMMERSIVE_DARK_MODE: the frame and title bar drawn dark (Windows 10 20H1 on).
+constexpr DWORD dark_frame_attribute = 20;
+
+// The frame follows the applications' colours; the system draws it light otherwise.
+void match_frame_to_theme(HWND window) {
+  const BOOL dark = apps_use_dark_theme();
+  DwmSetWindowAttribute(window, dark_frame_attribute, &dark, sizeof dark);
 }
 
 LONG physical(double logical, double scale) { return static_cast<LONG>(std::lround(logical * scale)); }
@@ -76,7 +97,8 @@ Win32Window::Win32Window(const WindowSpec& definition)
       max_width_(definition.max_inner_width),
       max_height_(definition.max_inner_height) {}
 
-Result<std::shared_ptr<Win32Window>> Win32Window::create(const WindowSpec& definition, const WindowIcon& icon) {
+Result<std::shared_ptr<Win32Window>> Win32Window::create(const WindowSpec& definition, const WindowIcon& icon,
+                                                         std::function<void()> end_session) {
   static const bool registered = [] {
     WNDCLASSEXW c{};
     c.cbSize = sizeof c;
@@ -114,6 +136,7 @@ Result<std::shared_ptr<Win32Window>> Win32Window::create(const WindowSpec& defin
   }
 
   std::shared_ptr<Win32Window> self(new Win32Window(definition));
+  self->end_session_ = std::move(end_session);
   const std::wstring title = widen(definition.title);
   HWND window = CreateWindowExW(ex_style, window_class, title.c_str(), style, x, y, width, height, nullptr,
                                 nullptr, GetModuleHandleW(nullptr), self.get());
@@ -122,13 +145,11 @@ Result<std::shared_ptr<Win32Window>> Win32Window::create(const WindowSpec& defin
     return std::unexpected(last_error("cannot create the window " + definition.label));
   }
 
+  match_frame_to_theme(window);
   if ((self->icon_ = make_icon(icon))) {
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(self->icon_));
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(self->icon_));
   }
-  // Where the window starts is no move of the user's.
-  self->last_position_ = self->outer_position().value_or(Point{});
-  self->last_size_ = self->inner_size().value_or(Size{});
   return self;
 }
 
@@ -177,6 +198,16 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       if (web_view_ && wparam != SIZE_MINIMIZED) web_view_->fit(window);
       SetTimer(window, settle_timer, settle_ms, nullptr);
       break;
+    case WM_WINDOWPOSCHANGED:
+      // Shown: whatever the code that shows it does next (the window memory maximizes
+      // it, say) belongs to its coming up, which is over when the loop takes the next
+      // message.
+      if (reinterpret_cast<const WINDOWPOS*>(lparam)->flags & SWP_SHOWWINDOW) PostMessageW(window, came_up_message, 0, 0);
+      break;  // the default procedure sends WM_MOVE and WM_SIZE
+    case came_up_message:
+      KillTimer(window, settle_timer);
+      take_place_as_reported();
+      return 0;
     case WM_TIMER:
       if (wparam != settle_timer) break;
       KillTimer(window, settle_timer);
@@ -196,6 +227,19 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       if (KillTimer(window, settle_timer)) report_changes();
       notify({WindowEventKind::close_requested, {}, {}});
       DestroyWindow(window);  // never vetoed
+      return 0;
+    case WM_SETTINGCHANGE:
+      // Sent to every top-level window when the user changes the colours.
+      if (lparam && std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) == L"ImmersiveColorSet")
+        match_frame_to_theme(window);
+      break;
+    case WM_ENDSESSION:
+      // The system ends the process once this is answered (a log-off, a shutdown, an
+      // installer's restart): the program ends in order first, as closing it would.
+      if (wparam) {
+        if (KillTimer(window, settle_timer)) report_changes();
+        if (end_session_) end_session_();
+      }
       return 0;
     case WM_COMMAND:
       if (HIWORD(wparam) == 0 && lparam == 0) {
@@ -236,6 +280,8 @@ void Win32Window::notify(const WindowEvent& event) {
 void Win32Window::report_changes() {
   // A minimized window sits far off the desktop; that is no place of the user's.
   if (!window_ || IsIconic(window_)) return;
+  // Where the window is put while hidden is nobody's move.
+  if (!IsWindowVisible(window_)) return take_place_as_reported();
   const auto position = outer_position();
   const auto size = inner_size();
   if (position && *position != last_position_) {
@@ -246,6 +292,14 @@ void Win32Window::report_changes() {
     last_size_ = *size;
     notify({WindowEventKind::resized, {}, *size});
   }
+}
+
+// Where the window is put while hidden and as it comes up (the window memory places it,
+// then shows it, maximized perhaps) is nobody's move: where it has come up is where its
+// moves count from.
+void Win32Window::take_place_as_reported() {
+  if (auto position = outer_position()) last_position_ = *position;
+  if (auto size = inner_size()) last_size_ = *size;
 }
 
 Error Win32Window::destroyed_error() const { return {"the window " + label_ + " has been destroyed"}; }
@@ -358,14 +412,8 @@ Result<bool> Win32Window::is_always_on_top() const {
   return query([&] { return (ex_style() & WS_EX_TOPMOST) != 0; });
 }
 
-// The user's choice for applications' colours (Settings > Personalisation > Colours).
 Result<std::string> Win32Window::theme() const {
-  return query([&] {
-    DWORD light = 1, size = sizeof light;
-    const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
-    return std::string(read == ERROR_SUCCESS && light == 0 ? "dark" : "light");
-  });
+  return query([&] { return std::string(apps_use_dark_theme() ? "dark" : "light"); });
 }
 
 Status Win32Window::set_menu(const MenuLayout* menu, MenuHandler on_choose) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,9 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
  public:
   // Opens the window hidden, centred on the primary display as the definition asks,
   // with the icon; the shell shows it once the plug-ins have had their say.
-  static Result<std::shared_ptr<Win32Window>> create(const WindowSpec& definition, const WindowIcon& icon);
+  // `end_session` ends the program in order when the system ends the session.
+  static Result<std::shared_ptr<Win32Window>> create(const WindowSpec& definition, const WindowIcon& icon,
+                                                     std::function<void()> end_session);
   ~Win32Window() override;
 
   HWND handle() const { return window_; }
@@ -89,6 +92,7 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   // Reports the position and size once settled, when they differ from the last ones
   // reported.
   void report_changes();
+  void take_place_as_reported();
   void limit_size(MINMAXINFO& limits) const;
 
   std::string label_;
@@ -96,6 +100,7 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   std::optional<double> min_width_, min_height_, max_width_, max_height_;  // logical pixels
   std::unique_ptr<WebViewHost> web_view_;
   std::vector<Listener> listeners_;
+  std::function<void()> end_session_;
   std::optional<Point> last_position_;
   std::optional<Size> last_size_;
   // Full screen: the frame and placement to come back to.
