@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/gtk/glib_error.hpp"
 #include "platform/gtk/reveal.hpp"
 
 namespace ravelin {
@@ -18,12 +19,6 @@ namespace {
 
 constexpr std::size_t longest_name = 200;  // room for " (n)" within a file system's 255
 constexpr int most_alternatives = 10000;
-
-std::string take_message(GError* error) {
-  std::string text = error ? error->message : "unknown failure";
-  if (error) g_error_free(error);
-  return text;
-}
 
 // Cuts `text` to at most `size` bytes without splitting a UTF-8 sequence.
 std::string_view cut(std::string_view text, std::size_t size) {

@@ -4,17 +4,13 @@
 
 #include <string>
 
+#include "platform/gtk/glib_error.hpp"
+
 namespace ravelin {
 namespace {
 
 // A file manager that is there answers at once; one that D-Bus must start takes longer.
 constexpr int file_manager_timeout_ms = 5000;
-
-std::string take_message(GError* error) {
-  std::string text = error ? error->message : "unknown failure";
-  if (error) g_error_free(error);
-  return text;
-}
 
 Status show_items(const std::string& uri) {
   GError* error = nullptr;
