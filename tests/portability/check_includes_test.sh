@@ -25,6 +25,8 @@ cases=(
   'base/error.hpp|#include <string>\n#include "base/utf8.hpp"\n#include "shell/window.hpp"\n#include "based/x.hpp"|3 4'
   'config/portable.cpp|#include <system_error>\n#include <filesystem>\n#include "shell/window.hpp"\n#include "lib/process.hpp"\n// #include <windows.h>\n#include <thread> // uses sys/ nowhere|'
   'origin/notes.txt|#include <windows.h>|'
+  'shell/app.cpp|#include "shell/bridge.hpp"\n#include "areas/areas.hpp"\n#include "links/links_plugin.hpp"\n#include "geometry/geometry_file.hpp"\n#include "instance/handoff.hpp"\n#include "lib/startup.hpp"\n#include "platform/read_file.hpp"\n#include "permissions/permission_set.hpp"\n#include "shell/areas_note.hpp"|2 3 4 5 6 7'
+  'lib/run.cpp|#include "areas/areas.hpp"\n#include "links/links_plugin.hpp"\n#include "shell/app.hpp"|'
 )
 
 expected=()

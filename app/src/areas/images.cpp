@@ -1,8 +1,8 @@
-// The image and resources areas: pictures that pages make, read back and close.
+// The image area: pictures that pages make and read back.
 
 #include "platform/read_file.hpp"
-#include "shell/operation_support.hpp"
-#include "shell/operations.hpp"
+#include "areas/areas.hpp"
+#include "areas/operation_support.hpp"
 
 namespace ravelin {
 namespace {
@@ -11,72 +11,61 @@ namespace {
 constexpr std::size_t largest_picture_file = 16u << 20;
 constexpr std::uint64_t most_pixels = 16u << 20;
 
-std::expected<std::vector<std::uint8_t>, std::string> byte_list(const Command& c, const char* key) {
-  RAVELIN_TRY_SET(auto list, required_arg<nlohmann::json::array_t>(c.operation, c.args, key));
+Result<std::vector<std::uint8_t>> byte_list(const Command& c, const char* key) {
+  RAVELIN_TRY_SET(auto list, required_arg<json::array_t>(c.operation, c.args, key));
   std::vector<std::uint8_t> bytes;
   bytes.reserve(list.size());
   for (const auto& item : list) {
     if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255)
-      return std::unexpected(argument_error(c.operation, std::string("invalid type for key ") + key +
+      return fail(argument_error(c.operation, std::string("invalid type for key ") + key +
                                                              ": expected an array of bytes (0 to 255)"));
     bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
   }
   return bytes;
 }
 
-CommandResult add_image(App& app, const Command& c, Image image) {
-  RAVELIN_TRY_SET(auto id, for_page(app.page_objects().add(c.window_label, std::make_shared<const Image>(std::move(image)))));
+Result<json> add_image(App& app, const Command& c, Image image) {
+  RAVELIN_TRY_SET(auto id, app.page_objects().add(c.window_label, std::make_shared<const Image>(std::move(image))));
   return id;
 }
 
-CommandResult from_bytes(App& app, const Command& c) {
+Result<json> from_bytes(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto bytes, byte_list(c, "bytes"));
-  RAVELIN_TRY_SET(auto image, for_page(app.port().decode_image(bytes)));
+  RAVELIN_TRY_SET(auto image, app.port().decode_image(bytes));
   return add_image(app, c, std::move(image));
 }
 
-CommandResult from_path(App& app, const Command& c) {
+Result<json> from_path(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto path, required_text(c.operation, c.args, "path"));
-  RAVELIN_TRY_SET(auto content, for_page(read_regular_file(std::filesystem::u8path(path), largest_picture_file)));
+  RAVELIN_TRY_SET(auto content, read_regular_file(std::filesystem::u8path(path), largest_picture_file));
   const auto* data = reinterpret_cast<const std::uint8_t*>(content.data());
-  RAVELIN_TRY_SET(auto image, for_page(app.port().decode_image({data, content.size()})));
+  RAVELIN_TRY_SET(auto image, app.port().decode_image({data, content.size()}));
   return add_image(app, c, std::move(image));
 }
 
-CommandResult from_rgba(App& app, const Command& c) {
+Result<json> from_rgba(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto rgba, byte_list(c, "rgba"));
   RAVELIN_TRY_SET(auto width, required_arg<std::uint64_t>(c.operation, c.args, "width"));
   RAVELIN_TRY_SET(auto height, required_arg<std::uint64_t>(c.operation, c.args, "height"));
   if (width == 0 || height == 0 || width * height > most_pixels || rgba.size() != width * height * 4)
-    return std::unexpected("invalid image: " + std::to_string(rgba.size()) + " bytes are not the RGBA pixels of " +
+    return fail("invalid image: " + std::to_string(rgba.size()) + " bytes are not the RGBA pixels of " +
                            std::to_string(width) + " x " + std::to_string(height));
   return add_image(app, c, {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), std::move(rgba)});
 }
 
-std::expected<std::shared_ptr<const Image>, std::string> image_arg(App& app, const Command& c) {
+Result<std::shared_ptr<const Image>> image_arg(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto id, required_arg<std::uint64_t>(c.operation, c.args, "rid"));
-  return for_page(app.page_objects().get<const Image>(c.window_label, id));
+  return app.page_objects().get<const Image>(c.window_label, id);
 }
 
-CommandResult rgba(App& app, const Command& c) {
+Result<json> rgba(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto image, image_arg(app, c));
   return image->rgba;
 }
 
-CommandResult size(App& app, const Command& c) {
+Result<json> size(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto image, image_arg(app, c));
   return to_json(Size{image->width, image->height});
-}
-
-CommandResult close(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto id, required_arg<std::uint64_t>(c.operation, c.args, "rid"));
-  const bool installed = std::ranges::any_of(app.page_objects().window_menus,
-                                             [&](const auto& menu) { return menu.second == id; });
-  RAVELIN_TRY(for_page(app.page_objects().close(c.window_label, id)));
-  // A window menu that is closed leaves its window.
-  if (installed)
-    if (auto w = app.window(c.window_label)) RAVELIN_TRY(for_page(w->set_menu(nullptr, {})));
-  return nullptr;
 }
 
 constexpr auto loop = CommandThread::loop;
@@ -91,13 +80,14 @@ constexpr Operation image_table[] = {
     {"size", "size", loop, size},
 };
 
-constexpr Operation resources_table[] = {
-    {"close", "close", loop, close},
-};
-
 }  // namespace
 
-std::span<const Operation> image_operations() { return image_table; }
-std::span<const Operation> resources_operations() { return resources_table; }
+Result<std::shared_ptr<const Image>> optional_image(App& app, const Command& c, const char* key) {
+  RAVELIN_TRY_SET(auto id, optional_arg<std::uint64_t>(c.operation, c.args, key));
+  if (!id) return nullptr;
+  return app.page_objects().get<const Image>(c.window_label, *id);
+}
+
+Area image_area() { return {"image", image_table}; }
 
 }  // namespace ravelin
