@@ -1,6 +1,6 @@
 // The image and resources areas: pictures that pages make, read back and close.
 
-#include "platform/read_file.hpp"
+#include "os/read_file.hpp"
 #include "shell/operation_support.hpp"
 #include "shell/operations.hpp"
 
