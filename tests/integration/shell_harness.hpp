@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "areas/areas.hpp"
-#include "config/embedded_context.hpp"
 #include "shell/app.hpp"
 #include "shell/bridge.hpp"
+#include "shell/embedded_context.hpp"
 #include "support/fake_port.hpp"
 
 namespace ravelin::testing {

@@ -1,8 +1,8 @@
 // The image area: pictures that pages make and read back.
 
-#include "platform/read_file.hpp"
 #include "areas/areas.hpp"
 #include "areas/operation_support.hpp"
+#include "os/read_file.hpp"
 
 namespace ravelin {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "config/embedded_context.hpp"
 #include "shell/app.hpp"
+#include "shell/embedded_context.hpp"
 #include "shell/port.hpp"
 
 namespace ravelin {
