@@ -96,7 +96,6 @@ ShellConfig make_shell_config() {
   ShellConfig c;
   c.product_name = identity::product_name;
   c.version = identity::version;
-  c.semver = parse_semver(c.version).value();  // the build checks that it is MAJOR.MINOR.PATCH
   c.identifier = identity::identifier;
 
   c.windows = {main_window()};

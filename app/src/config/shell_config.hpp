@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "config/semver.hpp"
-
 namespace ravelin {
 
 inline constexpr std::string_view main_window_label = "main";
@@ -93,7 +91,6 @@ struct WindowIcon {
 struct ShellConfig {
   std::string product_name;
   std::string version;
-  SemVer semver;
   std::string identifier;
 
   std::vector<WindowSpec> windows;

@@ -13,7 +13,6 @@ TEST(ShellConfig, IdentityIsTheProjectsAndTheTitleRepeatsTheName) {
   const ShellConfig c = make_shell_config();
   EXPECT_EQ(c.product_name, PROJECT_PRODUCT_NAME);
   EXPECT_EQ(c.version, PROJECT_VERSION_TEXT);
-  EXPECT_EQ(c.semver, (SemVer{PROJECT_VERSION_PARTS, "", ""}));
   EXPECT_EQ(c.identifier, PROJECT_IDENTIFIER);
   ASSERT_EQ(c.windows.size(), 1u);
   EXPECT_EQ(c.windows[0].title, c.product_name);
