@@ -29,7 +29,6 @@ WindowSpec main_window() {
       .x = std::nullopt,
       .y = std::nullopt,
       .centred = true,
-      .keep_inside_display = std::nullopt,
 
       .resizable = true,
       .maximizable = true,
@@ -41,18 +40,10 @@ WindowSpec main_window() {
       .focusable = true,
       .maximized = false,
       .fullscreen = false,
-      .transparent = false,
-      .shadow = true,
       .always_on_top = false,
       .always_on_bottom = false,
       .skip_taskbar = false,
-      .capture_protected = false,
       .on_all_desktops = false,
-      .theme = std::nullopt,
-      .background_colour = std::nullopt,
-      .window_class_name = std::nullopt,
-      .parent = std::nullopt,
-      .window_effects = std::nullopt,
 
       .file_drop_events = true,
       .zoom_hotkeys = false,
@@ -61,13 +52,10 @@ WindowSpec main_window() {
       .data_folder = std::nullopt,
       .browser_arguments = std::nullopt,
       .proxy = std::nullopt,
-      .browser_extensions = false,
       .secure_local_scheme = false,
       .dev_tools = std::nullopt,
       .scripts_disabled = false,
       .autofill = true,
-      .scroll_bar_style = ScrollBarStyle::standard,
-      .background_throttling = std::nullopt,
   };
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 // The program's whole configuration, compiled in. Nothing here is read at run time
 // from a file, the environment or the command line.
+//
+// Only settings that some part of the program acts on are here. What is not here is
+// the toolkit's or the web view's own behaviour, which the program keeps: an opaque
+// top-level window with the system's frame and shadow that follows the system's light
+// or dark look and may be captured, and the web view's own defaults (scroll bars,
+// background throttling, no extensions).
 
 #include <array>
 #include <cstdint>
@@ -12,8 +18,6 @@
 namespace ravelin {
 
 inline constexpr std::string_view main_window_label = "main";
-
-enum class ScrollBarStyle { standard };
 
 struct WindowSpec {
   std::string label;
@@ -28,7 +32,6 @@ struct WindowSpec {
   std::optional<double> max_inner_width, max_inner_height;
   std::optional<double> x, y;
   bool centred = false;
-  std::optional<bool> keep_inside_display;
 
   bool resizable = true;
   bool maximizable = true;
@@ -40,18 +43,10 @@ struct WindowSpec {
   bool focusable = true;
   bool maximized = false;
   bool fullscreen = false;
-  bool transparent = false;
-  bool shadow = true;
   bool always_on_top = false;
   bool always_on_bottom = false;
   bool skip_taskbar = false;
-  bool capture_protected = false;
   bool on_all_desktops = false;
-  std::optional<std::string> theme;
-  std::optional<std::uint32_t> background_colour;  // 0xRRGGBBAA
-  std::optional<std::string> window_class_name;
-  std::optional<std::string> parent;
-  std::optional<std::string> window_effects;
 
   // Web view.
   bool file_drop_events = true;
@@ -61,13 +56,10 @@ struct WindowSpec {
   std::optional<std::string> data_folder;
   std::optional<std::string> browser_arguments;
   std::optional<std::string> proxy;
-  bool browser_extensions = false;
   bool secure_local_scheme = false;
   std::optional<bool> dev_tools;
   bool scripts_disabled = false;
   bool autofill = true;
-  ScrollBarStyle scroll_bar_style = ScrollBarStyle::standard;
-  std::optional<bool> background_throttling;
 };
 
 struct SecurityOptions {
