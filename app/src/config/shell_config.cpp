@@ -59,20 +59,6 @@ WindowSpec main_window() {
   };
 }
 
-SecurityOptions security_options() {
-  return SecurityOptions{
-      .content_policy = std::nullopt,
-      .dev_content_policy = std::nullopt,
-      .keep_policy_as_is = false,
-      .freeze_prototypes = false,
-      .local_file_scheme_enabled = false,
-      .local_file_scheme_paths = {},
-      .isolation = SecurityOptions::Isolation::none,
-      .response_headers = std::nullopt,
-      .inline_grants = {},
-  };
-}
-
 }  // namespace
 
 const WindowSpec* ShellConfig::window(std::string_view label) const {
@@ -88,12 +74,7 @@ ShellConfig make_shell_config() {
 
   c.windows = {main_window()};
   c.inject_page_api = true;
-  c.security = security_options();
   std::memcpy(c.default_window_icon.rgba.data(), default_window_icon_rgba, c.default_window_icon.rgba.size());
-
-  c.content_folder = "../src";
-  c.packaging_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                       "icons/icon.ico"};
   return c;
 }
 

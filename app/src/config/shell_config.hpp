@@ -5,8 +5,11 @@
 // Only settings that some part of the program acts on are here. What is not here is
 // the toolkit's or the web view's own behaviour, which the program keeps: an opaque
 // top-level window with the system's frame and shadow that follows the system's light
-// or dark look and may be captured, and the web view's own defaults (scroll bars,
-// background throttling, no extensions).
+// or dark look and may be captured, no tray icon at start, the runtime installed on
+// the system with its own defaults (scroll bars, background throttling, no extensions),
+// and no content-security policy or extra headers on the local content. The content
+// folder and the packaging icons are the build's inputs (RAVELIN_CONTENT_DIR,
+// packaging/), not settings of the running program.
 
 #include <array>
 #include <cstdint>
@@ -62,18 +65,6 @@ struct WindowSpec {
   bool autofill = true;
 };
 
-struct SecurityOptions {
-  std::optional<std::string> content_policy;
-  std::optional<std::string> dev_content_policy;
-  bool keep_policy_as_is = false;
-  bool freeze_prototypes = false;
-  bool local_file_scheme_enabled = false;
-  std::vector<std::string> local_file_scheme_paths;
-  enum class Isolation { none } isolation = Isolation::none;
-  std::optional<std::vector<std::pair<std::string, std::string>>> response_headers;
-  std::vector<std::string> inline_grants;
-};
-
 struct WindowIcon {
   static constexpr std::uint32_t width = 32;
   static constexpr std::uint32_t height = 32;
@@ -87,15 +78,7 @@ struct ShellConfig {
 
   std::vector<WindowSpec> windows;
   bool inject_page_api = false;
-  std::optional<std::string> tray_icon;
-  SecurityOptions security;
-  std::optional<std::string> fixed_runtime_folder;
-  std::vector<std::pair<std::string, std::string>> plugin_settings;
   WindowIcon default_window_icon;
-
-  // Build and packaging inputs; nothing reads them at run time.
-  std::string content_folder;
-  std::vector<std::string> packaging_icons;
 
   const WindowSpec* window(std::string_view label) const;
 };
