@@ -11,6 +11,7 @@
 #include "config/local_origin.hpp"
 #include "origin/asset_table.hpp"
 #include "origin/asset_table_data.hpp"
+#include "origin/origin_response.hpp"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "integration/shell_harness.hpp"
-#include "shell/operations.hpp"
 
 namespace ravelin::testing {
 namespace {
@@ -19,6 +18,8 @@ struct BridgeFixture : ::testing::Test {
   FakePort port;
   std::vector<std::string> journal;
   RecordingPlugin* links = nullptr;
+  // The rows of the recording plug-in's "links" area.
+  std::vector<Operation> links_rows{RecordingPlugin::row("open_external_url")};
   std::string key;
 
   void run(const std::function<void()>& body) {
@@ -26,7 +27,8 @@ struct BridgeFixture : ::testing::Test {
     auto plugin = std::make_unique<RecordingPlugin>("links", journal);
     links = plugin.get();
     links->area = "links";
-    builder.plugin(std::move(plugin));
+    links->operations = links_rows;
+    builder.plugin(std::move(plugin)).plugin(std::make_unique<PageAreasPlugin>());
     port.after_ready = [&](FakePort& p) {
       key = links->app->bridge().key();
       body();
@@ -154,7 +156,7 @@ TEST_F(BridgeFixture, TheShellsAreasAnswerAtOnceWhileAPoolCommandIsStillRunning)
   std::promise<void> release;
   std::optional<bool> pool_command_on_loop;
   run([&] {
-    links->on_command = [&](const Command&) -> std::optional<CommandResult> {
+    links->on_command = [&](const Command&) -> Result<json> {
       pool_command_on_loop = port.on_loop_thread();
       release.get_future().wait_for(std::chrono::seconds(5));
       return json("opened");
@@ -176,12 +178,12 @@ TEST_F(BridgeFixture, TheShellsAreasAnswerAtOnceWhileAPoolCommandIsStillRunning)
   EXPECT_EQ(pool_command_on_loop, false);
 }
 
-TEST_F(BridgeFixture, APluginsCommandRunsOnTheThreadItsAreaNames) {
+TEST_F(BridgeFixture, APluginsCommandRunsOnTheThreadItsRowNames) {
   run([&] {
     for (auto thread : {CommandThread::loop, CommandThread::pool}) {
-      links->thread = thread;
+      links->operations[0].thread = thread;
       std::optional<bool> on_loop;
-      links->on_command = [&](const Command&) -> std::optional<CommandResult> {
+      links->on_command = [&](const Command&) -> Result<json> {
         on_loop = port.on_loop_thread();
         return json(nullptr);
       };
@@ -195,7 +197,7 @@ TEST_F(BridgeFixture, ClosingWhileAPoolCommandRunsEndsOnceTheCommandIsDone) {
   std::promise<void> closed;
   std::atomic<bool> done{false};
   run([&] {
-    links->on_command = [&](const Command&) -> std::optional<CommandResult> {
+    links->on_command = [&](const Command&) -> Result<json> {
       closed.get_future().wait_for(std::chrono::seconds(5));
       done = true;
       return json(nullptr);
@@ -234,7 +236,7 @@ TEST_F(BridgeFixture, RefusalsAndUnknownOperationsGetTheirExactTexts) {
   };
   int reached = 0;
   run([&] {
-    links->on_command = [&](const Command&) -> std::optional<CommandResult> { ++reached; return json(nullptr); };
+    links->on_command = [&](const Command&) -> Result<json> { ++reached; return json(nullptr); };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.page + " " + c.cmd);
       EXPECT_EQ(error_of(send(port, c.page, request(c.cmd, {{"url", "https://x.example/"}}))), c.text);
@@ -246,7 +248,7 @@ TEST_F(BridgeFixture, RefusalsAndUnknownOperationsGetTheirExactTexts) {
 TEST_F(BridgeFixture, AllowedCommandsReachTheirPluginWithTheAreaScope) {
   std::optional<Command> seen;
   run([&] {
-    links->on_command = [&](const Command& c) -> std::optional<CommandResult> {
+    links->on_command = [&](const Command& c) -> Result<json> {
       seen = c;
       return json("opened");
     };
@@ -262,7 +264,7 @@ TEST_F(BridgeFixture, AllowedCommandsReachTheirPluginWithTheAreaScope) {
 
 TEST_F(BridgeFixture, ACommandThatThrowsFailsWithItsTextAndTheNextCommandsAreStillAnswered) {
   run([&] {
-    links->on_command = [](const Command& c) -> std::optional<CommandResult> {
+    links->on_command = [](const Command& c) -> Result<json> {
       // A missing member read through a const object is undefined: ask with a default.
       const std::string how = c.args.value("throw", "");
       if (how == "error") throw std::runtime_error("the handler broke");
@@ -271,7 +273,7 @@ TEST_F(BridgeFixture, ACommandThatThrowsFailsWithItsTextAndTheNextCommandsAreSti
     };
     for (auto thread : {CommandThread::pool, CommandThread::loop}) {
       SCOPED_TRACE(thread == CommandThread::pool ? "on the pool" : "on the loop thread");
-      links->thread = thread;
+      links->operations[0].thread = thread;
       EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "error"}}))),
                 "the handler broke");
       EXPECT_EQ(error_of(send(port, local_page, request("links:open_external_url", {{"throw", "other"}}))),
@@ -281,9 +283,8 @@ TEST_F(BridgeFixture, ACommandThatThrowsFailsWithItsTextAndTheNextCommandsAreSti
   });
 }
 
-TEST_F(BridgeFixture, GrantedOperationsThatNobodyImplementsAreNotFound) {
+TEST_F(BridgeFixture, GrantedOperationsThatNoAreaHasAreNotFound) {
   run([&] {
-    links->on_command = [](const Command&) { return std::nullopt; };
     EXPECT_EQ(error_of(send(port, local_page, request("links:reveal_item_in_dir"))), "Command links:reveal_item_in_dir not found");
   });
 }
@@ -309,7 +310,7 @@ TEST_F(BridgeFixture, ThePageInterfaceOffersExactlyTheShellsOperationsAndTheyAre
     const std::regex command(R"re("([a-z]+:[a-z_]+)")re");
     for (std::sregex_iterator it(script.begin(), script.end(), command), end; it != end; ++it) offered.insert((*it)[1]);
     const auto permissions = make_permission_set();
-    for (const auto& area : shell_operation_areas())
+    for (const auto& area : PageAreasPlugin().areas())
       for (const auto& op : area.operations) {
         const std::string name = std::string(area.name) + ":" + std::string(op.name);
         tabled.insert(name);
@@ -318,6 +319,32 @@ TEST_F(BridgeFixture, ThePageInterfaceOffersExactlyTheShellsOperationsAndTheyAre
       }
     EXPECT_EQ(offered, tabled);
   });
+}
+
+TEST_F(BridgeFixture, APluginsRowsWithAMethodGetAPageFunctionAndTheOthersAreLeftToItsScript) {
+  links_rows = {{"open_external_url", "openIt", CommandThread::pool, RecordingPlugin::row("").run},
+                RecordingPlugin::row("reveal_item_in_dir")};
+  run([&] {
+    const std::string& script = port.setups[0].page_scripts[0];
+    EXPECT_NE(script.find(R"("links":[["openIt","links:open_external_url"]])"), std::string::npos);
+    EXPECT_EQ(script.find("links:reveal_item_in_dir"), std::string::npos);
+    EXPECT_EQ(result_of(send(port, local_page, request("links:reveal_item_in_dir"))), nullptr);
+  });
+}
+
+TEST(BridgeAreas, TwoAreasOfOneNameAreAStartUpError) {
+  FakePort port;
+  std::vector<std::string> journal;
+  auto clash = std::make_unique<RecordingPlugin>("clash", journal);
+  clash->area = "window";
+  clash->operations = {RecordingPlugin::row("close")};
+  App::Builder builder;
+  builder.plugin(std::make_unique<PageAreasPlugin>()).plugin(std::move(clash));
+  const auto status = builder.run(test_context(), port);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message, "two page areas are named window");
+  EXPECT_TRUE(journal.empty()) << "a plug-in was set up";
+  EXPECT_TRUE(port.setups.empty()) << "a window was made";
 }
 
 TEST_F(BridgeFixture, EventsReachTheListeningPages) {

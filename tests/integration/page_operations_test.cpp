@@ -9,9 +9,9 @@
 #include <tuple>
 
 #include "integration/shell_harness.hpp"
+#include "areas/path_rules.hpp"
 #include "links/links_plugin.hpp"
 #include "shell/page_objects.hpp"
-#include "shell/path_rules.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ravelin::testing {
@@ -30,7 +30,7 @@ struct PageOperations : ::testing::Test {
 
   void run(const std::function<void()>& body) {
     App::Builder builder;
-    builder.plugin(std::make_unique<LinksPlugin>());
+    builder.plugin(std::make_unique<LinksPlugin>()).plugin(std::make_unique<PageAreasPlugin>());
     port.after_ready = [&](FakePort& p) {
       body();
       p.window("main")->request_close();

@@ -8,9 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/embedded_context.hpp"
+#include "areas/areas.hpp"
 #include "shell/app.hpp"
 #include "shell/bridge.hpp"
+#include "shell/embedded_context.hpp"
 #include "support/fake_port.hpp"
 
 namespace ravelin::testing {
@@ -21,10 +22,22 @@ class RecordingPlugin : public Plugin {
   RecordingPlugin(std::string name, std::vector<std::string>& journal) : name_(std::move(name)), journal_(journal) {}
 
   Result<SetupOutcome> (*setup_result)() = [] { return Result<SetupOutcome>(SetupOutcome::proceed); };
+  // An area named `area` whose rows (`operations`, run where the row says) all answer
+  // through on_command; none when `area` is empty.
   std::string area;
-  CommandThread thread = CommandThread::pool;
-  std::function<std::optional<CommandResult>(const Command&)> on_command;
+  std::vector<Operation> operations;
+  std::function<Result<nlohmann::json>(const Command&)> on_command;
   App* app = nullptr;
+
+  // A row of the recording plug-in's area.
+  static Operation row(std::string_view name, CommandThread thread = CommandThread::pool) {
+    return {name, "", thread, [](App& app, const Command& c) -> Result<nlohmann::json> {
+              for (auto* plugin : app.plugins())
+                if (auto* recording = dynamic_cast<RecordingPlugin*>(plugin); recording && recording->area == area_of(c.name))
+                  return recording->on_command ? recording->on_command(c) : nlohmann::json(nullptr);
+              return fail("no recording plug-in for " + c.name);
+            }};
+  }
 
   std::string_view name() const override { return name_; }
   Result<SetupOutcome> setup(App& a) override {
@@ -37,10 +50,9 @@ class RecordingPlugin : public Plugin {
     journal_.push_back(name_ + ":window " + w->label());
   }
   std::string page_script() const override { return "/* " + name_ + " */"; }
-  std::string_view command_area() const override { return area; }
-  CommandThread command_thread() const override { return thread; }
-  std::optional<CommandResult> handle_command(App&, const Command& c) override {
-    return on_command ? on_command(c) : std::nullopt;
+  std::vector<Area> areas() const override {
+    if (area.empty()) return {};
+    return {{area, operations}};
   }
 
  private:

@@ -7,7 +7,11 @@
 #   - Windows headers only in platform/win32/;
 #   - POSIX and Unix headers only in platform/posix/ and platform/gtk/ (the Linux
 #     backend);
-#   - base/ includes nothing of ours outside base/.
+#   - base/ includes nothing of ours outside base/;
+#   - shell/, the core, includes nothing of the page areas (areas/), the plug-ins
+#     (instance/, geometry/, links/) or the start-up (lib/);
+#   - only platform/ includes platform/: the portable folders declare what a backend
+#     provides (os/, instance/, shell/port.hpp) and never reach into a backend.
 # mingw-w64 ships many POSIX headers too, so the cross build alone does not catch them.
 # Exit status: 0 clean, 1 violations found, 2 nothing to check.
 set -euo pipefail
@@ -73,6 +77,10 @@ found=$(
   flag "$(pattern_of "${posix[@]}")" "${not_unix[@]}"
   mapfile -d '' in_base < <(for f in "${files[@]}"; do [[ $f == base/* ]] && printf '%s\0' "$f"; done)
   flag '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"b]|b[^a]|ba[^s]|bas[^e]|base[^/])' "${in_base[@]}"
+  mapfile -d '' in_shell < <(for f in "${files[@]}"; do [[ $f == shell/* ]] && printf '%s\0' "$f"; done)
+  flag '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(areas|instance|geometry|links|lib)/' "${in_shell[@]}"
+  mapfile -d '' portable < <(outside platform)
+  flag '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/' "${portable[@]}"
 )
 if [[ -n $found ]]; then
   sort -u <<<"$found"

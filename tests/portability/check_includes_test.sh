@@ -18,13 +18,16 @@ cases=(
   'geometry/replace_win32.cpp|#include <windows.h>|1'
   'links/open_gtk.cpp|#include <gio/gio.h>|1'
   'platform/backend.hpp|#include <windows.h>\n#include <gtk/gtk.h>|1 2'
-  'platform/gtk/window.cpp|#include <gtk/gtk.h>\n#include <unistd.h>\n#include <windows.h>|3'
+  'platform/gtk/window.cpp|#include <gtk/gtk.h>\n#include <unistd.h>\n#include <windows.h>\n#include "platform/posix/lock.hpp"|3'
   'platform/posix/lock.cpp|#include <fcntl.h>\n#include <sys/file.h>\n#include <glib.h>|3'
   'platform/win32/port.cpp|#include <windows.h>\n#include <shellapi.h>\n#include <gio/gio.h>\n#include <unistd.h>|3 4'
   'platform/gtkish/x.cpp|#include <gtk/gtk.h>|1'
   'base/error.hpp|#include <string>\n#include "base/utf8.hpp"\n#include "shell/window.hpp"\n#include "based/x.hpp"|3 4'
+  'instance/plugin.hpp|#include "instance/instance_channel.hpp"\n#  include "platform/instance_channel.hpp"\n#include "os/platform/x.hpp"|2'
   'config/portable.cpp|#include <system_error>\n#include <filesystem>\n#include "shell/window.hpp"\n#include "lib/process.hpp"\n// #include <windows.h>\n#include <thread> // uses sys/ nowhere|'
   'origin/notes.txt|#include <windows.h>|'
+  'shell/app.cpp|#include "shell/bridge.hpp"\n#include "areas/areas.hpp"\n#include "links/links_plugin.hpp"\n#include "geometry/geometry_file.hpp"\n#include "instance/handoff.hpp"\n#include "lib/startup.hpp"\n#include "platform/read_file.hpp"\n#include "permissions/permission_set.hpp"\n#include "shell/areas_note.hpp"|2 3 4 5 6 7'
+  'lib/run.cpp|#include "areas/areas.hpp"\n#include "links/links_plugin.hpp"\n#include "shell/app.hpp"|'
 )
 
 expected=()

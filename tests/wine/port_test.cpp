@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/instance_channel.hpp"
+#include "instance/instance_channel.hpp"
 #include "platform/win32/win32_port.hpp"
 #include "platform/win32/win32_window.hpp"
 

@@ -29,7 +29,6 @@ WindowSpec main_window() {
       .x = std::nullopt,
       .y = std::nullopt,
       .centred = true,
-      .keep_inside_display = std::nullopt,
 
       .resizable = true,
       .maximizable = true,
@@ -41,18 +40,10 @@ WindowSpec main_window() {
       .focusable = true,
       .maximized = false,
       .fullscreen = false,
-      .transparent = false,
-      .shadow = true,
       .always_on_top = false,
       .always_on_bottom = false,
       .skip_taskbar = false,
-      .capture_protected = false,
       .on_all_desktops = false,
-      .theme = std::nullopt,
-      .background_colour = std::nullopt,
-      .window_class_name = std::nullopt,
-      .parent = std::nullopt,
-      .window_effects = std::nullopt,
 
       .file_drop_events = true,
       .zoom_hotkeys = false,
@@ -61,27 +52,10 @@ WindowSpec main_window() {
       .data_folder = std::nullopt,
       .browser_arguments = std::nullopt,
       .proxy = std::nullopt,
-      .browser_extensions = false,
       .secure_local_scheme = false,
       .dev_tools = std::nullopt,
       .scripts_disabled = false,
       .autofill = true,
-      .scroll_bar_style = ScrollBarStyle::standard,
-      .background_throttling = std::nullopt,
-  };
-}
-
-SecurityOptions security_options() {
-  return SecurityOptions{
-      .content_policy = std::nullopt,
-      .dev_content_policy = std::nullopt,
-      .keep_policy_as_is = false,
-      .freeze_prototypes = false,
-      .local_file_scheme_enabled = false,
-      .local_file_scheme_paths = {},
-      .isolation = SecurityOptions::Isolation::none,
-      .response_headers = std::nullopt,
-      .inline_grants = {},
   };
 }
 
@@ -96,17 +70,11 @@ ShellConfig make_shell_config() {
   ShellConfig c;
   c.product_name = identity::product_name;
   c.version = identity::version;
-  c.semver = parse_semver(c.version).value();  // the build checks that it is MAJOR.MINOR.PATCH
   c.identifier = identity::identifier;
 
   c.windows = {main_window()};
   c.inject_page_api = true;
-  c.security = security_options();
   std::memcpy(c.default_window_icon.rgba.data(), default_window_icon_rgba, c.default_window_icon.rgba.size());
-
-  c.content_folder = "../src";
-  c.packaging_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                       "icons/icon.ico"};
   return c;
 }
 

@@ -1,6 +1,15 @@
 #pragma once
 // The program's whole configuration, compiled in. Nothing here is read at run time
 // from a file, the environment or the command line.
+//
+// Only settings that some part of the program acts on are here. What is not here is
+// the toolkit's or the web view's own behaviour, which the program keeps: an opaque
+// top-level window with the system's frame and shadow that follows the system's light
+// or dark look and may be captured, no tray icon at start, the runtime installed on
+// the system with its own defaults (scroll bars, background throttling, no extensions),
+// and no content-security policy or extra headers on the local content. The content
+// folder and the packaging icons are the build's inputs (RAVELIN_CONTENT_DIR,
+// packaging/), not settings of the running program.
 
 #include <array>
 #include <cstdint>
@@ -9,13 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/semver.hpp"
-
 namespace ravelin {
 
 inline constexpr std::string_view main_window_label = "main";
-
-enum class ScrollBarStyle { standard };
 
 struct WindowSpec {
   std::string label;
@@ -30,7 +35,6 @@ struct WindowSpec {
   std::optional<double> max_inner_width, max_inner_height;
   std::optional<double> x, y;
   bool centred = false;
-  std::optional<bool> keep_inside_display;
 
   bool resizable = true;
   bool maximizable = true;
@@ -42,18 +46,10 @@ struct WindowSpec {
   bool focusable = true;
   bool maximized = false;
   bool fullscreen = false;
-  bool transparent = false;
-  bool shadow = true;
   bool always_on_top = false;
   bool always_on_bottom = false;
   bool skip_taskbar = false;
-  bool capture_protected = false;
   bool on_all_desktops = false;
-  std::optional<std::string> theme;
-  std::optional<std::uint32_t> background_colour;  // 0xRRGGBBAA
-  std::optional<std::string> window_class_name;
-  std::optional<std::string> parent;
-  std::optional<std::string> window_effects;
 
   // Web view.
   bool file_drop_events = true;
@@ -63,25 +59,10 @@ struct WindowSpec {
   std::optional<std::string> data_folder;
   std::optional<std::string> browser_arguments;
   std::optional<std::string> proxy;
-  bool browser_extensions = false;
   bool secure_local_scheme = false;
   std::optional<bool> dev_tools;
   bool scripts_disabled = false;
   bool autofill = true;
-  ScrollBarStyle scroll_bar_style = ScrollBarStyle::standard;
-  std::optional<bool> background_throttling;
-};
-
-struct SecurityOptions {
-  std::optional<std::string> content_policy;
-  std::optional<std::string> dev_content_policy;
-  bool keep_policy_as_is = false;
-  bool freeze_prototypes = false;
-  bool local_file_scheme_enabled = false;
-  std::vector<std::string> local_file_scheme_paths;
-  enum class Isolation { none } isolation = Isolation::none;
-  std::optional<std::vector<std::pair<std::string, std::string>>> response_headers;
-  std::vector<std::string> inline_grants;
 };
 
 struct WindowIcon {
@@ -93,20 +74,11 @@ struct WindowIcon {
 struct ShellConfig {
   std::string product_name;
   std::string version;
-  SemVer semver;
   std::string identifier;
 
   std::vector<WindowSpec> windows;
   bool inject_page_api = false;
-  std::optional<std::string> tray_icon;
-  SecurityOptions security;
-  std::optional<std::string> fixed_runtime_folder;
-  std::vector<std::pair<std::string, std::string>> plugin_settings;
   WindowIcon default_window_icon;
-
-  // Build and packaging inputs; nothing reads them at run time.
-  std::string content_folder;
-  std::vector<std::string> packaging_icons;
 
   const WindowSpec* window(std::string_view label) const;
 };

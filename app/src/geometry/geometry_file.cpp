@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/read_file.hpp"
+#include "os/read_file.hpp"
 
 namespace ravelin {
 namespace {

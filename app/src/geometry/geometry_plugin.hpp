@@ -24,10 +24,9 @@ class GeometryPlugin : public Plugin {
   Result<SetupOutcome> setup(App& app) override;
   void on_event(App& app, RunEvent event) override;
   void on_window_created(App& app, const std::shared_ptr<Window>& window) override;
+  // Offers the geometry operations to pages, but no page is granted them, so the plug-in
+  // has no area that answers them.
   std::string page_script() const override;
-  // The area's operations are offered to pages by the page script, but no page is
-  // granted them, so the plug-in answers none (the default handle_command).
-  std::string_view command_area() const override { return "geometry"; }
 
  private:
   GeometrySettings settings_;

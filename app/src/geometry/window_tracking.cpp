@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "geometry/geometry_file.hpp"
-#include "platform/replace_file.hpp"
+#include "os/replace_file.hpp"
 
 namespace ravelin {
 namespace {

@@ -6,16 +6,12 @@
 // "|" arrives split.
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ravelin {
-
-// The data kind that marks a hand-off among the messages the running instance receives.
-inline constexpr std::uint32_t HANDOFF_DATA_KIND = 1542;
 
 // A launch the desktop started (from its menu, say) may carry the desktop's permission
 // to take the focus: an X11 startup-notification id (DESKTOP_STARTUP_ID) or a Wayland

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/instance_channel.hpp"
+#include "instance/instance_channel.hpp"
 #include "shell/plugin.hpp"
 
 namespace ravelin {

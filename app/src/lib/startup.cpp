@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "platform/context_thread.hpp"
+#include "os/context_thread.hpp"
 
 namespace ravelin {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "config/embedded_context.hpp"
 #include "shell/app.hpp"
+#include "shell/embedded_context.hpp"
 #include "shell/port.hpp"
 
 namespace ravelin {
@@ -20,7 +20,8 @@ int start(App::Builder builder, Port& port, std::vector<std::string> args, std::
           const std::function<EmbeddedContext()>& make_context = make_embedded_context);
 
 // The program: registers the single-instance, window-geometry and external-link
-// plug-ins in that order, starts, and ends the process with the exit status.
+// plug-ins in that order, then the program's own page areas, starts, and ends the
+// process with the exit status.
 [[noreturn]] void run(Port& port, std::vector<std::string> args);
 
 }  // namespace ravelin

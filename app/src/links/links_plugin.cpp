@@ -9,22 +9,29 @@ namespace ravelin {
 extern const std::string_view links_click_script_js;
 extern const std::string_view links_page_api_js;
 
+namespace {
+
+Result<nlohmann::json> open_url(App& app, const Command& c) {
+  return open_external_url(app.port(), app.context().permissions, c);
+}
+
+Result<nlohmann::json> reveal_item(App& app, const Command& c) {
+  return reveal_item_in_dir(app.port(), app.context().permissions, c);
+}
+
+// Starting the system's handler may take a while: never on the loop thread. Opening a
+// local path is never granted, and not carried out: the bridge answers it as unknown.
+constexpr Operation links_table[] = {
+    {"open_external_url", "", CommandThread::pool, open_url},
+    {"reveal_item_in_dir", "", CommandThread::pool, reveal_item},
+};
+
+}  // namespace
+
 std::string LinksPlugin::page_script() const {
   return std::string(links_click_script_js) + "\n" + std::string(links_page_api_js);
 }
 
-std::optional<CommandResult> LinksPlugin::handle_command(App& app, const Command& command) {
-  return handle_links_command(app.port(), app.context().permissions, command);
-}
-
-// Opening a local path is never granted, and not carried out: the bridge answers it as
-// unknown.
-std::optional<CommandResult> handle_links_command(Port& port, const PermissionSet& permissions,
-                                                  const Command& command) {
-  if (command.operation == "open_external_url")
-    return open_external_url(port, permissions, command);
-  if (command.operation == "reveal_item_in_dir") return reveal_item_in_dir(port, permissions, command);
-  return std::nullopt;
-}
+std::vector<Area> LinksPlugin::areas() const { return {{"links", links_table}}; }
 
 }  // namespace ravelin

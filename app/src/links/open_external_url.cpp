@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/command_args.hpp"
+#include "areas/command_args.hpp"
 
 namespace ravelin {
 namespace {
@@ -35,8 +35,7 @@ bool plain_address(std::string_view url) {
 
 }  // namespace
 
-std::expected<OpenUrlRequest, std::string> read_open_url_request(std::string_view command,
-                                                                 const nlohmann::json& args) {
+Result<OpenUrlRequest> read_open_url_request(std::string_view command, const nlohmann::json& args) {
   RAVELIN_TRY_SET(auto url, required_text(command, args, "url"));
   RAVELIN_TRY_SET(auto with, optional_text(command, args, "with"));
   return OpenUrlRequest{std::move(url), std::move(with)};
@@ -66,13 +65,11 @@ std::string url_refusal_text(const OpenUrlRequest& request) {
   return text;
 }
 
-CommandResult open_external_url(Port& port, const PermissionSet& permissions,
-                                const Command& command) {
+Result<nlohmann::json> open_external_url(Port& port, const PermissionSet& permissions, const Command& command) {
   RAVELIN_TRY_SET(auto request, read_open_url_request(command.operation, command.args));
   if (!url_in_scope(command_scopes(command, permissions), request))
-    return std::unexpected(url_refusal_text(request));
-  if (auto opened = port.open_with_system(request.url); !opened)
-    return std::unexpected(opened.error().message);
+    return fail(url_refusal_text(request));
+  RAVELIN_TRY(port.open_with_system(request.url));
   return nlohmann::json(nullptr);
 }
 

@@ -2,7 +2,6 @@
 // open_external_url: checks an address against the external-opening scopes and hands it
 // to the system's default handler.
 
-#include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "permissions/permission_set.hpp"
-#include "shell/plugin.hpp"
+#include "shell/area.hpp"
 #include "shell/port.hpp"
 
 namespace ravelin {
@@ -23,8 +22,7 @@ struct OpenUrlRequest {
 
 // Reads `url` (required text) and `with` (optional text; null counts as absent). The
 // error is the argument error text for the page.
-std::expected<OpenUrlRequest, std::string> read_open_url_request(std::string_view command,
-                                                                 const nlohmann::json& args);
+Result<OpenUrlRequest> read_open_url_request(std::string_view command, const nlohmann::json& args);
 
 // The scopes that apply to a command: its area's, then those of the grants that allowed it.
 std::vector<const Scope*> command_scopes(const Command& command, const PermissionSet& permissions);
@@ -40,7 +38,6 @@ std::string url_refusal_text(const OpenUrlRequest& request);
 
 // The whole operation: arguments, scope, then the system's handler. Success is JSON null;
 // a failure of the handler is passed on with the port's text unchanged.
-CommandResult open_external_url(Port& port, const PermissionSet& permissions,
-                                const Command& command);
+Result<nlohmann::json> open_external_url(Port& port, const PermissionSet& permissions, const Command& command);
 
 }  // namespace ravelin

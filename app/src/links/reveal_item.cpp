@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "areas/command_args.hpp"
+#include "areas/path_rules.hpp"
 #include "links/open_external_url.hpp"
-#include "shell/command_args.hpp"
-#include "shell/path_rules.hpp"
 
 namespace ravelin {
 namespace {
@@ -27,16 +27,15 @@ bool path_in_scope(std::span<const Scope* const> scopes, const std::string& path
   return allowed;
 }
 
-CommandResult reveal_item_in_dir(Port& port, const PermissionSet& permissions, const Command& command) {
+Result<nlohmann::json> reveal_item_in_dir(Port& port, const PermissionSet& permissions, const Command& command) {
   RAVELIN_TRY_SET(auto path, required_text(command.operation, command.args, "path"));
   if (!path_is_absolute(native_path_style, path))
-    return std::unexpected(argument_error(command.operation, "the path must be absolute: " + path));
+    return fail(argument_error(command.operation, "the path must be absolute: " + path));
   // ".." is resolved first, so that a pattern cannot be left by climbing out of it.
   const std::string normalized = normalize_path(native_path_style, path);
   if (!path_in_scope(command_scopes(command, permissions), normalized))
-    return std::unexpected("Not allowed to reveal path " + normalized);
-  if (auto shown = port.reveal_in_folder(std::filesystem::u8path(normalized)); !shown)
-    return std::unexpected(shown.error().message);
+    return fail("Not allowed to reveal path " + normalized);
+  RAVELIN_TRY(port.reveal_in_folder(std::filesystem::u8path(normalized)));
   return nlohmann::json(nullptr);
 }
 

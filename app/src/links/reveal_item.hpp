@@ -6,7 +6,7 @@
 #include <string>
 
 #include "permissions/permission_set.hpp"
-#include "shell/plugin.hpp"
+#include "shell/area.hpp"
 #include "shell/port.hpp"
 
 namespace ravelin {
@@ -17,6 +17,6 @@ namespace ravelin {
 bool path_in_scope(std::span<const Scope* const> scopes, const std::string& path);
 
 // The whole operation: `path` (required, absolute), the scope, then the file manager.
-CommandResult reveal_item_in_dir(Port& port, const PermissionSet& permissions, const Command& command);
+Result<nlohmann::json> reveal_item_in_dir(Port& port, const PermissionSet& permissions, const Command& command);
 
 }  // namespace ravelin

@@ -1,16 +1,6 @@
 #pragma once
-// The compiled-in web content and how requests for the private origin are answered.
-// (Interface fixed; the origin module fills in the implementation.)
-
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
-#include "config/local_origin.hpp"
+// The compiled-in web content. (Interface fixed; the origin module fills in the
+// implementation.)
 
 namespace ravelin {
 
@@ -18,18 +8,5 @@ class AssetTable;  // generated at build time; see origin/asset_table_data.hpp
 
 // The table compiled into this program from the content folder.
 const AssetTable& embedded_assets();
-
-struct OriginResponse {
-  int status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;  // in sending order
-  std::string body;                                          // bytes
-};
-
-// Answers one request for the private origin: the full request URL in, the response out.
-OriginResponse respond(const AssetTable& table, const LocalOrigin& origin, std::string_view url);
-
-// The answer to a request that could not be answered otherwise: status 500 with the
-// error's text as a plain-text body.
-OriginResponse error_response(const LocalOrigin& origin, std::string text);
 
 }  // namespace ravelin

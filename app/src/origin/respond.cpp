@@ -1,3 +1,5 @@
+#include "origin/origin_response.hpp"
+
 #include <array>
 #include <exception>
 

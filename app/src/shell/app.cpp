@@ -69,7 +69,7 @@ Result<int> App::run() {
   RAVELIN_TRY(port_.init_loop());
   auto key = make_bridge_key(port_);
   if (!key) return std::unexpected(Error{"cannot make the bridge key: " + key.error().message});
-  bridge_ = std::make_unique<Bridge>(*this, std::move(*key));
+  RAVELIN_TRY_SET(bridge_, Bridge::make(*this, std::move(*key), plugins()));
 
   for (auto& plugin : plugins_) {
     auto outcome = plugin->setup(*this);

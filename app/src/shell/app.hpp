@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/embedded_context.hpp"
 #include "base/error.hpp"
+#include "shell/embedded_context.hpp"
 #include "shell/page_objects.hpp"
 #include "shell/plugin.hpp"
 #include "shell/port.hpp"

@@ -5,8 +5,6 @@
 #include <iostream>
 
 #include "shell/app.hpp"
-#include "shell/command_args.hpp"
-#include "shell/operations.hpp"
 
 namespace ravelin {
 
@@ -57,14 +55,13 @@ BridgeRequest refuse_unparsed(std::string_view body, std::string_view key, std::
   return {BridgeRequest::invalid, std::move(error)};
 }
 
-// A command's answer for the page. A handler that throws fails the page's call with the
-// exception's text.
-BridgeAnswer answer_command(const Bridge::AreaHandler& handler, const Command& command) {
+// A command's answer for the page: its result as JSON text, or its error's message. An
+// operation that throws fails the page's call with the exception's text.
+BridgeAnswer answer_command(const Operation& operation, App& app, const Command& command) {
   try {
-    auto result = handler(command);
-    if (!result) return std::unexpected(not_found_text(command.name));
-    if (!*result) return std::unexpected(std::move(result->error()));
-    return result->value().dump();
+    auto result = operation.run(app, command);
+    if (!result) return std::unexpected(std::move(result.error().message));
+    return result->dump();
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   } catch (...) {
@@ -74,16 +71,25 @@ BridgeAnswer answer_command(const Bridge::AreaHandler& handler, const Command& c
 
 }  // namespace
 
-Bridge::Bridge(App& app, std::string key) : app_(app), key_(std::move(key)) {}
+Result<std::unique_ptr<Bridge>> Bridge::make(App& app, std::string key, std::span<Plugin* const> plugins) {
+  std::map<std::string_view, Area> areas;
+  for (const auto* plugin : plugins)
+    for (const auto& area : plugin->areas())
+      if (!areas.emplace(area.name, area).second)
+        return fail("two page areas are named " + std::string(area.name));
+  return std::unique_ptr<Bridge>(new Bridge(app, std::move(key), std::move(areas)));
+}
+
+Bridge::Bridge(App& app, std::string key, std::map<std::string_view, Area> areas)
+    : app_(app), key_(std::move(key)), areas_(std::move(areas)) {}
 
 std::string Bridge::page_script() const {
-  // {"window": [["innerSize", "window:inner_size"], ...], ...}
+  // {"window": [["innerSize", "window:inner_size"], ...], ...}: the rows with a method.
   nlohmann::json areas = nlohmann::json::object();
-  for (const auto& area : shell_operation_areas()) {
-    auto& methods = areas[std::string(area.name)] = nlohmann::json::array();
+  for (const auto& [name, area] : areas_)
     for (const auto& op : area.operations)
-      methods.push_back({op.method, std::string(area.name) + ":" + std::string(op.name)});
-  }
+      if (!op.method.empty())
+        areas[std::string(name)].push_back({op.method, std::string(name) + ":" + std::string(op.name)});
   std::string script(shell_page_api_js);
   fill_in(script, key_placeholder, key_);
   fill_in(script, operations_placeholder, areas.dump());
@@ -145,38 +151,28 @@ void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
     command.area_scope = app_.context().permissions.area_scope(area_of(command.name));
   }
 
-  auto area = area_for(command);
-  if (!area) {
+  const Operation* operation = operation_for(command);
+  if (!operation) {
     respond(std::unexpected(not_found_text(command.name)));
     return;
   }
-  if (area->thread == CommandThread::loop) {
-    respond(answer_command(area->handler, command));
+  if (operation->thread == CommandThread::loop) {
+    respond(answer_command(*operation, app_, command));
     return;
   }
-  app_.tasks().submit([this, handler = std::move(area->handler), command = std::move(command),
-                       respond = std::move(respond)]() mutable {
-    app_.port().post([respond = std::move(respond), answer = answer_command(handler, command)]() mutable {
+  app_.tasks().submit([this, operation, command = std::move(command), respond = std::move(respond)]() mutable {
+    app_.port().post([respond = std::move(respond), answer = answer_command(*operation, app_, command)]() mutable {
       respond(std::move(answer));
     });
   });
 }
 
-std::optional<Bridge::Area> Bridge::area_for(const Command& command) {
-  if (!is_area_qualified(command.name)) return std::nullopt;  // the program defines no commands
-  const auto area = area_of(command.name);
-  if (std::ranges::any_of(shell_operation_areas(), [&](const auto& a) { return a.name == area; })) {
-    const Operation* op = find_shell_operation(area, command.operation);
-    if (!op) return std::nullopt;
-    return Area{op->thread, [this, run = op->run](const Command& c) -> std::optional<CommandResult> {
-                  return run(app_, c);
-                }};
-  }
-  for (auto* plugin : app_.plugins())
-    if (plugin->command_area() == area)
-      return Area{plugin->command_thread(),
-                  [this, plugin](const Command& c) { return plugin->handle_command(app_, c); }};
-  return std::nullopt;
+const Operation* Bridge::operation_for(const Command& command) const {
+  if (!is_area_qualified(command.name)) return nullptr;  // the program defines no commands
+  const auto area = areas_.find(area_of(command.name));
+  if (area == areas_.end()) return nullptr;
+  const auto op = std::ranges::find(area->second.operations, command.operation, &Operation::name);
+  return op == area->second.operations.end() ? nullptr : &*op;
 }
 
 void Bridge::emit(const std::string& event, const nlohmann::json& payload,

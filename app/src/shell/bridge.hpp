@@ -1,15 +1,17 @@
 #pragma once
 // The page-to-program bridge: the per-run key, the permission check, dispatch of
-// allowed commands to the shell's areas and the plug-ins, and replies.
+// allowed commands to the plug-ins' page areas, and replies.
 //
 // A page sends the JSON text {"key": <run key>, "cmd": <operation>, "args": {...}}.
-// Every area says where its commands run (CommandThread): on the loop thread, where the
+// Every operation's row says where it runs (CommandThread): on the loop thread, where the
 // message arrives, the answer goes back at once; on the task pool, it is posted back to
-// the loop when the command is done.
+// the loop when the command is done. Here, and only here, an answer becomes the text the
+// page reads.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -37,14 +39,12 @@ BridgeRequest read_bridge_request(std::string_view body, std::string_view key);
 
 class Bridge {
  public:
-  // std::nullopt: the area does not know the operation.
-  using AreaHandler = std::function<std::optional<CommandResult>(const Command&)>;
-
-  Bridge(App& app, std::string key);
+  // The bridge to the plug-ins' areas; fails when two areas share a name.
+  static Result<std::unique_ptr<Bridge>> make(App& app, std::string key, std::span<Plugin* const> plugins);
 
   const std::string& key() const { return key_; }
 
-  // The shell's page-side interface, with this run's key and the shell's operations
+  // The shell's page-side interface, with this run's key and the areas' page functions
   // written in.
   std::string page_script() const;
 
@@ -59,16 +59,14 @@ class Bridge {
   void unlisten(const std::string& window_label, const std::string& event, std::uint64_t id);
 
  private:
-  struct Area {
-    CommandThread thread;
-    AreaHandler handler;
-  };
+  Bridge(App& app, std::string key, std::map<std::string_view, Area> areas);
 
-  // The area that takes a command, whether the shell's own or a plug-in's.
-  std::optional<Area> area_for(const Command& command);
+  // The row that answers a command; null when no area has it.
+  const Operation* operation_for(const Command& command) const;
 
   App& app_;
   std::string key_;
+  std::map<std::string_view, Area> areas_;  // by name
   std::mutex permissions_mutex_;
 
   // Event listeners: (window label, event name) -> listener ids. The event area runs on

@@ -15,9 +15,10 @@
 
 #include "config/local_origin.hpp"
 #include "config/shell_config.hpp"
-#include "origin/asset_table.hpp"
+#include "origin/origin_response.hpp"
 #include "base/error.hpp"
 #include "base/geometry_types.hpp"
+#include "os/known_folder.hpp"
 #include "shell/page_values.hpp"
 #include "shell/tray_icon.hpp"
 #include "shell/window.hpp"
@@ -26,27 +27,6 @@ namespace ravelin {
 
 // Exit status of a fatal start-up failure.
 inline constexpr int fatal_status = 101;
-
-enum class KnownFolder {
-  roaming_data,  // per-user configuration (Linux: $XDG_CONFIG_HOME)
-  local_data,    // per-user data (Linux: $XDG_DATA_HOME)
-  cache,         // per-user cache (Linux: $XDG_CACHE_HOME)
-  // The user's own folders.
-  home,
-  desktop,
-  documents,
-  downloads,
-  music,
-  pictures,
-  videos,
-  public_share,
-  templates,
-  fonts,        // the user's own fonts
-  executables,  // the user's own programs (Linux: ~/.local/bin)
-  temp,
-  runtime,      // per-session runtime files (Linux: $XDG_RUNTIME_DIR)
-  program,      // the folder that holds the program's own file
-};
 
 // One message from a page to the program.
 struct BridgeMessage {

@@ -13,19 +13,13 @@ TEST(ShellConfig, IdentityIsTheProjectsAndTheTitleRepeatsTheName) {
   const ShellConfig c = make_shell_config();
   EXPECT_EQ(c.product_name, PROJECT_PRODUCT_NAME);
   EXPECT_EQ(c.version, PROJECT_VERSION_TEXT);
-  EXPECT_EQ(c.semver, (SemVer{PROJECT_VERSION_PARTS, "", ""}));
   EXPECT_EQ(c.identifier, PROJECT_IDENTIFIER);
   ASSERT_EQ(c.windows.size(), 1u);
   EXPECT_EQ(c.windows[0].title, c.product_name);
 }
 
-TEST(ShellConfig, SwitchesAndSecurityOptions) {
-  const ShellConfig c = make_shell_config();
-  EXPECT_TRUE(c.inject_page_api);
-  EXPECT_FALSE(c.tray_icon.has_value());
-  EXPECT_FALSE(c.fixed_runtime_folder.has_value());
-  EXPECT_FALSE(c.security.content_policy.has_value());
-  EXPECT_FALSE(c.security.local_file_scheme_enabled);
+TEST(ShellConfig, PagesGetTheProgramsInterface) {
+  EXPECT_TRUE(make_shell_config().inject_page_api);
 }
 
 TEST(ShellConfig, OneMainWindowFoundByLabel) {

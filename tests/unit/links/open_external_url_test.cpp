@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "areas/path_rules.hpp"
 #include "links/links_plugin.hpp"
-#include "shell/path_rules.hpp"
+#include "links/reveal_item.hpp"
 #include "support/fake_port.hpp"
 
 namespace ravelin {
@@ -32,8 +33,10 @@ class OpenExternalUrl : public ::testing::Test {
     return c;
   }
 
-  std::optional<CommandResult> run(std::string operation, json args) {
-    return handle_links_command(port, permissions, command(std::move(operation), std::move(args)));
+  Result<json> run(std::string operation, json args) {
+    const auto c = command(std::move(operation), std::move(args));
+    return c.operation == "open_external_url" ? open_external_url(port, permissions, c)
+                                              : reveal_item_in_dir(port, permissions, c);
   }
 
   PermissionSet permissions = make_permission_set();
@@ -82,14 +85,13 @@ TEST_F(OpenExternalUrl, OpensOnlyAddressesTheScopeAdmits) {
     SCOPED_TRACE(row.args.dump().substr(0, 200));
     port.opened.clear();
     const auto result = run("open_external_url", row.args);
-    ASSERT_TRUE(result.has_value());
     if (row.refusal.empty()) {
-      ASSERT_TRUE(result->has_value()) << result->error();
-      EXPECT_EQ(**result, json(nullptr));
+      ASSERT_TRUE(result.has_value()) << result.error().message;
+      EXPECT_EQ(*result, json(nullptr));
       EXPECT_EQ(port.opened, std::vector<std::string>{row.args["url"].get<std::string>()});
     } else {
-      ASSERT_FALSE(result->has_value());
-      EXPECT_EQ(result->error(), row.refusal);
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().message, row.refusal);
       EXPECT_TRUE(port.opened.empty());
     }
   }
@@ -115,9 +117,8 @@ TEST_F(OpenExternalUrl, RefusesMalformedRequestsWithTheArgumentError) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.dump());
     const auto result = run("open_external_url", row.args);
-    ASSERT_TRUE(result.has_value());
-    ASSERT_FALSE(result->has_value());
-    EXPECT_EQ(result->error(), row.error);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, row.error);
   }
   EXPECT_TRUE(port.opened.empty());
 }
@@ -125,18 +126,23 @@ TEST_F(OpenExternalUrl, RefusesMalformedRequestsWithTheArgumentError) {
 TEST_F(OpenExternalUrl, PassesTheSystemsFailureOnUnchanged) {
   port.open_error = Error{"No application is associated with the specified file (os error 1155)"};
   const auto result = run("open_external_url", {{"url", "tel:+441234"}});
-  ASSERT_TRUE(result.has_value());
-  ASSERT_FALSE(result->has_value());
-  EXPECT_EQ(result->error(),
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message,
             "No application is associated with the specified file (os error 1155)");
 }
 
-TEST_F(OpenExternalUrl, LeavesOtherOperationsToTheBridge) {
-  for (const char* operation : {"open_path", "Open_external_url", ""}) {
-    SCOPED_TRACE(operation);
-    EXPECT_FALSE(run(operation, {{"url", "https://a.example/"}, {"path", "/tmp"}}).has_value());
+// Any other operation ("open_path", "Open_external_url", "") is left to the bridge, which
+// answers it as unknown; starting a handler never runs on the loop thread.
+TEST(LinksArea, IsTwoRowsOnThePoolAndNothingElse) {
+  const auto areas = LinksPlugin().areas();
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0].name, "links");
+  std::vector<std::string_view> names;
+  for (const auto& op : areas[0].operations) {
+    names.push_back(op.name);
+    EXPECT_EQ(op.thread, CommandThread::pool) << op.name;
   }
-  EXPECT_TRUE(port.opened.empty());
+  EXPECT_EQ(names, (std::vector<std::string_view>{"open_external_url", "reveal_item_in_dir"}));
 }
 
 TEST_F(OpenExternalUrl, RevealsOnlyAbsolutePathsThatAPathScopeAdmits) {
@@ -151,8 +157,8 @@ TEST_F(OpenExternalUrl, RevealsOnlyAbsolutePathsThatAPathScopeAdmits) {
 
   // The program's own scope holds addresses only: it reveals nothing.
   const auto refused = run("reveal_item_in_dir", {{"path", report}});
-  ASSERT_TRUE(refused && !refused->has_value());
-  EXPECT_EQ(refused->error(), "Not allowed to reveal path " + report);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "Not allowed to reveal path " + report);
 
   // A scope with path entries admits what they match, after ".." is resolved.
   Scope paths;
@@ -173,14 +179,13 @@ TEST_F(OpenExternalUrl, RevealsOnlyAbsolutePathsThatAPathScopeAdmits) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args.dump());
     const auto result = run("reveal_item_in_dir", row.args);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->has_value() ? "" : result->error(), row.error);
+    EXPECT_EQ(result.has_value() ? "" : result.error().message, row.error);
   }
   EXPECT_EQ(port.revealed, std::vector<std::filesystem::path>{std::filesystem::u8path(report)});
   port.reveal_error = Error{"no file manager (os error 2)"};
   const auto failed = run("reveal_item_in_dir", {{"path", report}});
-  ASSERT_TRUE(failed && !failed->has_value());
-  EXPECT_EQ(failed->error(), "no file manager (os error 2)");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message, "no file manager (os error 2)");
 }
 
 TEST(UrlScope, DenialsWinAndEveryApplicableScopeCounts) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "fixture.hpp"
-#include "origin/asset_table.hpp"
 #include "origin/asset_table_data.hpp"
+#include "origin/origin_response.hpp"
 
 namespace ravelin {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "config/shell_config.hpp"
 #include "shell/window.hpp"
-#include "platform/gtk/web_view.hpp"
+#include "platform/gtk/web_view_host.hpp"
 
 namespace ravelin {
 

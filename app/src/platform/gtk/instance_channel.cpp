@@ -18,8 +18,7 @@
 #include <unistd.h>
 
 #include "instance/display_key.hpp"
-#include "instance/handoff.hpp"
-#include "platform/instance_channel.hpp"
+#include "instance/instance_channel.hpp"
 #include "platform/posix/instance_ipc.hpp"
 
 namespace ravelin {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/context_thread.hpp"
+#include "os/context_thread.hpp"
 
 namespace ravelin {
 

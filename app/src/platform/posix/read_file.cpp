@@ -1,4 +1,4 @@
-#include "platform/read_file.hpp"
+#include "os/read_file.hpp"
 
 #include <array>
 #include <cerrno>

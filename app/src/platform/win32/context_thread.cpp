@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/context_thread.hpp"
+#include "os/context_thread.hpp"
 
 namespace ravelin {
 

@@ -8,8 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "instance/handoff.hpp"
-#include "platform/instance_channel.hpp"
+#include "instance/instance_channel.hpp"
 #include "platform/win32/system_error.hpp"
 
 namespace ravelin {

@@ -1,4 +1,4 @@
-#include "platform/replace_file.hpp"
+#include "os/replace_file.hpp"
 
 #include <atomic>
 #include <string>

@@ -11,8 +11,9 @@
 #include <utility>
 
 #include "config/identity.hpp"
-#include "platform/win32/dpi.hpp"
+#include "platform/win32/displays.hpp"
 #include "platform/win32/pictures.hpp"
+#include "platform/win32/reveal.hpp"
 #include "platform/win32/runtime_discovery.hpp"
 #include "platform/win32/tray.hpp"
 #include "platform/win32/system_error.hpp"
@@ -283,22 +284,8 @@ Status Win32Port::open_with_system(const std::string& uri) {
   return opened;
 }
 
-// The folder opens in Explorer with the item selected. Called on a pool worker, which
-// sets up COM for itself as the shell's functions need it.
-Status Win32Port::reveal_in_folder(const std::filesystem::path& item) {
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  PIDLIST_ABSOLUTE list = nullptr;
-  HRESULT result = SHParseDisplayName(item.c_str(), nullptr, &list, 0, nullptr);
-  if (SUCCEEDED(result)) {
-    result = SHOpenFolderAndSelectItems(list, 0, nullptr, 0);
-    CoTaskMemFree(list);
-  }
-  if (SUCCEEDED(com)) CoUninitialize();
-  if (FAILED(result))
-    return fail(os_error_text("cannot reveal " + narrow(item.c_str()) + ": " + system_message(static_cast<DWORD>(result)),
-                              static_cast<long>(result)));
-  return {};
-}
+// Called on a pool worker.
+Status Win32Port::reveal_in_folder(const std::filesystem::path& item) { return reveal_with_file_manager(item); }
 
 Result<Image> Win32Port::decode_image(std::span<const std::uint8_t> bytes) const { return wic_decode(bytes); }
 

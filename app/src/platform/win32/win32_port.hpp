@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/webview_host.hpp"
+#include "platform/win32/web_view_host.hpp"
 #include "shell/port.hpp"
 
 namespace ravelin {

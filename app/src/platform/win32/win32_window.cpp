@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "config/centring.hpp"
-#include "platform/win32/dpi.hpp"
+#include "platform/win32/displays.hpp"
 #include "platform/win32/system_error.hpp"
 
 namespace ravelin {

@@ -13,7 +13,7 @@
 
 #include "config/shell_config.hpp"
 #include "platform/win32/menus.hpp"
-#include "platform/win32/webview_host.hpp"
+#include "platform/win32/web_view_host.hpp"
 #include "shell/window.hpp"
 
 namespace ravelin {

@@ -1,15 +1,20 @@
 #pragma once
-// The platform's part of the single-instance hand-off: a per-user lock named by the
-// application identifier, and a channel through which a later launch hands its payload
-// to the instance that holds the lock.
+// The single-instance hand-off's channel, which each platform provides: a per-user lock
+// named by the application identifier, and a channel through which a later launch hands
+// its payload (instance/handoff.hpp) to the instance that holds the lock.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace ravelin {
+
+// The data kind that marks a hand-off among the messages the running instance receives.
+// Builds of different versions talk through the channel, so it is fixed.
+inline constexpr std::uint32_t HANDOFF_DATA_KIND = 1542;
 
 enum class InstanceRole {
   first,        // this process holds the lock (or could not take one) and goes on

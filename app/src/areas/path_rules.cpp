@@ -1,4 +1,4 @@
-#include "shell/path_rules.hpp"
+#include "areas/path_rules.hpp"
 
 namespace ravelin {
 namespace {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shell/operation_support.hpp"
-#include "shell/operations.hpp"
-#include "shell/path_rules.hpp"
+#include "areas/areas.hpp"
+#include "areas/operation_support.hpp"
+#include "areas/path_rules.hpp"
 
 namespace ravelin {
 namespace {
@@ -57,13 +57,13 @@ std::string text_of(const std::filesystem::path& p) {
   return {text.begin(), text.end()};
 }
 
-CommandResult resolve_directory(App& app, const Command& c) {
+Result<json> resolve_directory(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto name, required_text(c.operation, c.args, "directory"));
   RAVELIN_TRY_SET(auto below, optional_text(c.operation, c.args, "path"));
   const auto row = std::ranges::find(directories, name, &DirectoryRow::name);
-  if (row == std::ranges::end(directories)) return std::unexpected("unknown directory " + name);
+  if (row == std::ranges::end(directories)) return fail("unknown directory " + name);
   auto base = app.port().known_folder(row->base);
-  if (!base) return std::unexpected("unknown path: this system has no " + name + " directory");
+  if (!base) return fail("unknown path: this system has no " + name + " directory");
   std::vector<std::string> parts{text_of(*base)};
   if (row->under_identifier) parts.push_back(app.config().identifier);
   if (!row->below.empty()) parts.emplace_back(row->below);
@@ -71,45 +71,45 @@ CommandResult resolve_directory(App& app, const Command& c) {
   return join_paths(native_path_style, parts);
 }
 
-std::expected<std::vector<std::string>, std::string> text_list(const Command& c, const char* key) {
-  RAVELIN_TRY_SET(auto list, required_arg<nlohmann::json::array_t>(c.operation, c.args, key));
+Result<std::vector<std::string>> text_list(const Command& c, const char* key) {
+  RAVELIN_TRY_SET(auto list, required_arg<json::array_t>(c.operation, c.args, key));
   std::vector<std::string> texts;
   for (const auto& item : list) {
     if (!item.is_string())
-      return std::unexpected(argument_error(c.operation, std::string("invalid type for key ") + key +
+      return fail(argument_error(c.operation, std::string("invalid type for key ") + key +
                                                              ": expected an array of strings"));
     texts.push_back(item.get<std::string>());
   }
   return texts;
 }
 
-CommandResult resolve(App&, const Command& c) {
+Result<json> resolve(App&, const Command& c) {
   RAVELIN_TRY_SET(auto parts, text_list(c, "paths"));
   std::error_code error;
   const auto here = std::filesystem::current_path(error);
-  if (error) return std::unexpected("cannot read the current folder: " + error.message());
+  if (error) return fail("cannot read the current folder: " + error.message());
   return resolve_path(native_path_style, text_of(here), parts);
 }
 
-CommandResult join(App&, const Command& c) {
+Result<json> join(App&, const Command& c) {
   RAVELIN_TRY_SET(auto parts, text_list(c, "paths"));
   return join_paths(native_path_style, parts);
 }
 
 // An operation on one path text.
 template <std::string (*rule)(PathStyle, std::string_view)>
-CommandResult on_path(App&, const Command& c) {
+Result<json> on_path(App&, const Command& c) {
   RAVELIN_TRY_SET(auto path, required_text(c.operation, c.args, "path"));
   return rule(native_path_style, path);
 }
 
-CommandResult basename(App&, const Command& c) {
+Result<json> basename(App&, const Command& c) {
   RAVELIN_TRY_SET(auto path, required_text(c.operation, c.args, "path"));
   RAVELIN_TRY_SET(auto ext, optional_text(c.operation, c.args, "ext"));
   return path_basename(native_path_style, path, ext.value_or(""));
 }
 
-CommandResult is_absolute(App&, const Command& c) {
+Result<json> is_absolute(App&, const Command& c) {
   RAVELIN_TRY_SET(auto path, required_text(c.operation, c.args, "path"));
   return path_is_absolute(native_path_style, path);
 }
@@ -129,6 +129,6 @@ constexpr Operation path_table[] = {
 
 }  // namespace
 
-std::span<const Operation> path_operations() { return path_table; }
+Area path_area() { return {"path", path_table}; }
 
 }  // namespace ravelin

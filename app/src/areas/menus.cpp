@@ -1,11 +1,11 @@
-// The menu and tray areas: menus and items that pages build, shown as a window's menu
-// bar, popped up, or as a tray icon's menu; tray icons in the notification area.
+// The menu area: menus and items that pages build, shown as a window's menu bar, popped
+// up, or as a tray icon's menu.
 
 #include <algorithm>
 
+#include "areas/areas.hpp"
+#include "areas/operation_support.hpp"
 #include "shell/bridge.hpp"
-#include "shell/operation_support.hpp"
-#include "shell/operations.hpp"
 #include "shell/tray_icon.hpp"
 
 namespace ravelin {
@@ -37,7 +37,7 @@ constexpr PredefinedRow predefined_items[] = {
     {"quit", "Quit", ""},         {"about", "About", ""},
 };
 
-nlohmann::json describe(ResourceId rid, const MenuNode& node) {
+json describe(ResourceId rid, const MenuNode& node) {
   return {{"rid", rid}, {"id", node.id}, {"kind", name_of(node.kind)}};
 }
 
@@ -51,21 +51,15 @@ const std::pair<ResourceId, NodePtr>* find_below(const MenuNode& node, const std
   return nullptr;
 }
 
-std::expected<NodePtr, std::string> node_arg(App& app, const Command& c, const char* key = "rid") {
+Result<NodePtr> node_arg(App& app, const Command& c, const char* key = "rid") {
   RAVELIN_TRY_SET(auto id, required_arg<std::uint64_t>(c.operation, c.args, key));
-  return for_page(app.page_objects().get<MenuNode>(c.window_label, id));
+  return app.page_objects().get<MenuNode>(c.window_label, id);
 }
 
-std::expected<NodePtr, std::string> menu_arg(App& app, const Command& c) {
+Result<NodePtr> menu_arg(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto node, node_arg(app, c));
-  if (!node->holds_items()) return std::unexpected(std::string("the resource is a menu item, not a menu"));
+  if (!node->holds_items()) return fail("the resource is a menu item, not a menu");
   return node;
-}
-
-std::expected<std::shared_ptr<const Image>, std::string> optional_image(App& app, const Command& c, const char* key) {
-  RAVELIN_TRY_SET(auto id, optional_arg<std::uint64_t>(c.operation, c.args, key));
-  if (!id) return nullptr;
-  return for_page(app.page_objects().get<const Image>(c.window_label, *id));
 }
 
 // An item chosen in a window's menu, a popped up menu or a tray icon's menu.
@@ -89,10 +83,6 @@ void item_chosen(App& app, const std::string& owner, const std::string& id) {
   app.bridge().emit("menu-event", {{"id", id}}, owner);
 }
 
-MenuHandler chooser(App& app, const std::string& owner) {
-  return [&app, owner](const std::string& id) { item_chosen(app, owner, id); };
-}
-
 // Menus in place follow every change: window menus and tray icons' menus are shown anew.
 Status show_changes(App& app, const std::string& owner) {
   auto& objects = app.page_objects();
@@ -101,7 +91,7 @@ Status show_changes(App& app, const std::string& owner) {
     auto window = app.window(label);
     if (!node || !window) continue;
     const MenuLayout layout = (*node)->layout();
-    RAVELIN_TRY(window->set_menu(&layout, chooser(app, owner)));
+    RAVELIN_TRY(window->set_menu(&layout, menu_chooser(app, owner)));
   }
   for (const auto& [rid, tray] : objects.all<TrayEntry>(owner)) {
     if (!tray->menu) continue;
@@ -113,8 +103,8 @@ Status show_changes(App& app, const std::string& owner) {
   return {};
 }
 
-CommandResult changed(App& app, const Command& c, nlohmann::json result = nullptr) {
-  RAVELIN_TRY(for_page(show_changes(app, c.window_label)));
+Result<json> changed(App& app, const Command& c, json result = nullptr) {
+  RAVELIN_TRY(show_changes(app, c.window_label));
   return result;
 }
 
@@ -128,20 +118,20 @@ bool holds(const MenuNode& menu, const MenuNode* item) {
 
 // Items for a menu: each in no menu yet, as a native item has one place. So menus stay
 // trees, and what a toolkit is handed grows with what the page made, never faster.
-std::expected<std::vector<std::pair<ResourceId, NodePtr>>, std::string> item_list(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto list, required_arg<nlohmann::json::array_t>(c.operation, c.args, "items"));
+Result<std::vector<std::pair<ResourceId, NodePtr>>> item_list(App& app, const Command& c) {
+  RAVELIN_TRY_SET(auto list, required_arg<json::array_t>(c.operation, c.args, "items"));
   const auto menus = app.page_objects().all<MenuNode>(c.window_label);
   std::vector<std::pair<ResourceId, NodePtr>> items;
   for (const auto& entry : list) {
     if (!entry.is_number_unsigned())
-      return std::unexpected(argument_error(c.operation, "invalid type for key items: expected an array of resource ids"));
-    RAVELIN_TRY_SET(auto node, for_page(app.page_objects().get<MenuNode>(c.window_label, entry.get<ResourceId>())));
-    if (node->kind == Kind::menu) return std::unexpected(std::string("a menu cannot be an item of another menu"));
+      return fail(argument_error(c.operation, "invalid type for key items: expected an array of resource ids"));
+    RAVELIN_TRY_SET(auto node, app.page_objects().get<MenuNode>(c.window_label, entry.get<ResourceId>()));
+    if (node->kind == Kind::menu) return fail("a menu cannot be an item of another menu");
     const bool placed = std::ranges::any_of(items, [&](const auto& e) { return e.second == node; }) ||
                         std::ranges::any_of(menus, [&](const auto& m) {
                           return std::ranges::any_of(m.second->items, [&](const auto& e) { return e.second == node; });
                         });
-    if (placed) return std::unexpected("menu item " + std::to_string(entry.get<ResourceId>()) + " is in a menu already");
+    if (placed) return fail("menu item " + std::to_string(entry.get<ResourceId>()) + " is in a menu already");
     items.emplace_back(entry.get<ResourceId>(), node);
   }
   return items;
@@ -153,10 +143,10 @@ Result<ResourceId> add_node(App& app, const std::string& owner, NodePtr node) {
   return rid;
 }
 
-CommandResult create(App& app, const Command& c) {
+Result<json> create(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto kind_text, required_text(c.operation, c.args, "kind"));
   const auto kind = std::ranges::find(kind_names, kind_text, &KindName::name);
-  if (kind == std::ranges::end(kind_names)) return std::unexpected("unknown menu item kind " + kind_text);
+  if (kind == std::ranges::end(kind_names)) return fail("unknown menu item kind " + kind_text);
   auto node = std::make_shared<MenuNode>();
   node->kind = kind->kind;
   RAVELIN_TRY_SET(auto id, optional_text(c.operation, c.args, "id"));
@@ -173,19 +163,19 @@ CommandResult create(App& app, const Command& c) {
   if (node->kind == Kind::predefined) {
     RAVELIN_TRY_SET(auto item, required_text(c.operation, c.args, "item"));
     const auto row = std::ranges::find(predefined_items, item, &PredefinedRow::name);
-    if (row == std::ranges::end(predefined_items)) return std::unexpected("unknown predefined menu item " + item);
+    if (row == std::ranges::end(predefined_items)) return fail("unknown predefined menu item " + item);
     node->predefined = item;
     if (node->text.empty()) node->text = row->text;
   }
   if (node->holds_items() && c.args.contains("items")) {
     RAVELIN_TRY_SET(node->items, item_list(app, c));
   }
-  RAVELIN_TRY_SET(auto rid, for_page(add_node(app, c.window_label, node)));
+  RAVELIN_TRY_SET(auto rid, add_node(app, c.window_label, node));
   return describe(rid, *node);
 }
 
 // The shell's default menu: File, Edit, View and Window, of predefined items.
-CommandResult create_default(App& app, const Command& c) {
+Result<json> create_default(App& app, const Command& c) {
   struct Sub {
     std::string_view text;
     std::vector<std::string_view> items;
@@ -205,51 +195,51 @@ CommandResult create_default(App& app, const Command& c) {
       item->kind = Kind::predefined;
       item->predefined = name;
       item->text = std::ranges::find(predefined_items, name, &PredefinedRow::name)->text;
-      RAVELIN_TRY_SET(auto rid, for_page(add_node(app, c.window_label, item)));
+      RAVELIN_TRY_SET(auto rid, add_node(app, c.window_label, item));
       submenu->items.emplace_back(rid, item);
     }
-    RAVELIN_TRY_SET(auto rid, for_page(add_node(app, c.window_label, submenu)));
+    RAVELIN_TRY_SET(auto rid, add_node(app, c.window_label, submenu));
     menu->items.emplace_back(rid, submenu);
   }
-  RAVELIN_TRY_SET(auto rid, for_page(add_node(app, c.window_label, menu)));
+  RAVELIN_TRY_SET(auto rid, add_node(app, c.window_label, menu));
   return describe(rid, *menu);
 }
 
-CommandResult find(App& app, const Command& c) {
+Result<json> find(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
   RAVELIN_TRY_SET(auto id, required_text(c.operation, c.args, "id"));
   const auto* found = find_below(*menu, id);
-  return found ? describe(found->first, *found->second) : nlohmann::json(nullptr);
+  return found ? describe(found->first, *found->second) : json(nullptr);
 }
 
 // Inserts the items at `position` (the end when it is past it).
-CommandResult insert_at(App& app, const Command& c, std::optional<std::uint64_t> position) {
+Result<json> insert_at(App& app, const Command& c, std::optional<std::uint64_t> position) {
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
   RAVELIN_TRY_SET(auto items, item_list(app, c));
   for (const auto& [rid, item] : items)
     if (item == menu || (item->holds_items() && holds(*item, menu.get())))
-      return std::unexpected(std::string("a menu cannot hold itself"));
+      return fail("a menu cannot hold itself");
   const auto at = std::min<std::uint64_t>(position.value_or(menu->items.size()), menu->items.size());
   menu->items.insert(menu->items.begin() + static_cast<std::ptrdiff_t>(at), items.begin(), items.end());
   return changed(app, c);
 }
 
-CommandResult append(App& app, const Command& c) { return insert_at(app, c, std::nullopt); }
-CommandResult prepend(App& app, const Command& c) { return insert_at(app, c, 0); }
-CommandResult insert(App& app, const Command& c) {
+Result<json> append(App& app, const Command& c) { return insert_at(app, c, std::nullopt); }
+Result<json> prepend(App& app, const Command& c) { return insert_at(app, c, 0); }
+Result<json> insert(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto position, required_arg<std::uint64_t>(c.operation, c.args, "position"));
   return insert_at(app, c, position);
 }
 
-CommandResult remove(App& app, const Command& c) {
+Result<json> remove(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
   RAVELIN_TRY_SET(auto item, required_arg<std::uint64_t>(c.operation, c.args, "item"));
   const auto removed = std::erase_if(menu->items, [&](const auto& entry) { return entry.first == item; });
-  if (removed == 0) return std::unexpected("the menu holds no item " + std::to_string(item));
+  if (removed == 0) return fail("the menu holds no item " + std::to_string(item));
   return changed(app, c);
 }
 
-CommandResult remove_at(App& app, const Command& c) {
+Result<json> remove_at(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
   RAVELIN_TRY_SET(auto position, required_arg<std::uint64_t>(c.operation, c.args, "position"));
   if (position >= menu->items.size()) return nullptr;
@@ -258,233 +248,104 @@ CommandResult remove_at(App& app, const Command& c) {
   return changed(app, c, describe(entry.first, *entry.second));
 }
 
-CommandResult items(App& app, const Command& c) {
+Result<json> items(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
-  nlohmann::json list = nlohmann::json::array();
+  json list = json::array();
   for (const auto& [rid, item] : menu->items) list.push_back(describe(rid, *item));
   return list;
 }
 
-CommandResult text(App& app, const Command& c) {
+Result<json> text(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto node, node_arg(app, c));
   return node->text;
 }
 
-CommandResult set_text(App& app, const Command& c) {
+Result<json> set_text(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto node, node_arg(app, c));
   RAVELIN_TRY_SET(node->text, required_text(c.operation, c.args, "text"));
   return changed(app, c);
 }
 
-CommandResult is_enabled(App& app, const Command& c) {
+Result<json> is_enabled(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto node, node_arg(app, c));
   return node->enabled;
 }
 
-CommandResult set_enabled(App& app, const Command& c) {
+Result<json> set_enabled(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto node, node_arg(app, c));
   RAVELIN_TRY_SET(node->enabled, required_arg<bool>(c.operation, c.args, "enabled"));
   return changed(app, c);
 }
 
-CommandResult is_checked(App& app, const Command& c) {
+Result<json> is_checked(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto node, node_arg(app, c));
-  if (node->kind != Kind::check) return std::unexpected(std::string("the menu item has no check mark"));
+  if (node->kind != Kind::check) return fail("the menu item has no check mark");
   return node->checked;
 }
 
-CommandResult set_checked(App& app, const Command& c) {
+Result<json> set_checked(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto node, node_arg(app, c));
-  if (node->kind != Kind::check) return std::unexpected(std::string("the menu item has no check mark"));
+  if (node->kind != Kind::check) return fail("the menu item has no check mark");
   RAVELIN_TRY_SET(node->checked, required_arg<bool>(c.operation, c.args, "checked"));
   return changed(app, c);
 }
 
-CommandResult set_accelerator(App& app, const Command& c) {
+Result<json> set_accelerator(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto node, node_arg(app, c));
   RAVELIN_TRY_SET(auto accelerator, optional_text(c.operation, c.args, "accelerator"));
   node->accelerator = accelerator.value_or("");
   return changed(app, c);
 }
 
-CommandResult set_icon(App& app, const Command& c) {
+Result<json> set_icon(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto node, node_arg(app, c));
-  if (node->kind != Kind::icon) return std::unexpected(std::string("the menu item has no icon"));
+  if (node->kind != Kind::icon) return fail("the menu item has no icon");
   RAVELIN_TRY_SET(node->icon, optional_image(app, c, "icon"));
   return changed(app, c);
 }
 
-CommandResult popup(App& app, const Command& c) {
+Result<json> popup(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
   RAVELIN_TRY_SET(auto window, target_window(app, c));
-  RAVELIN_TRY_SET(auto at, optional_arg<nlohmann::json::object_t>(c.operation, c.args, "at"));
+  RAVELIN_TRY_SET(auto at, optional_arg<json::object_t>(c.operation, c.args, "at"));
   std::optional<Point> point;
   if (at) {
-    const nlohmann::json place(*at);
+    const json place(*at);
     RAVELIN_TRY_SET(auto x, required_arg<double>(c.operation, place, "x"));
     RAVELIN_TRY_SET(auto y, required_arg<double>(c.operation, place, "y"));
     point = Point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
   }
-  RAVELIN_TRY(for_page(window->popup_menu(menu->layout(), point, chooser(app, c.window_label))));
+  RAVELIN_TRY(window->popup_menu(menu->layout(), point, menu_chooser(app, c.window_label)));
   return nullptr;
 }
 
 Status install(App& app, const Command& c, const std::shared_ptr<Window>& window, ResourceId rid, const MenuNode& menu) {
   const MenuLayout layout = menu.layout();
-  RAVELIN_TRY(window->set_menu(&layout, chooser(app, c.window_label)));
+  RAVELIN_TRY(window->set_menu(&layout, menu_chooser(app, c.window_label)));
   app.page_objects().window_menus[window->label()] = rid;
   return {};
 }
 
-CommandResult set_as_window_menu(App& app, const Command& c) {
+Result<json> set_as_window_menu(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
   RAVELIN_TRY_SET(auto window, target_window(app, c));
-  RAVELIN_TRY(for_page(install(app, c, window, c.args.at("rid").get<ResourceId>(), *menu)));
+  RAVELIN_TRY(install(app, c, window, c.args.at("rid").get<ResourceId>(), *menu));
   return nullptr;
 }
 
 // These systems have no application menu of their own: each window shows it.
-CommandResult set_as_app_menu(App& app, const Command& c) {
+Result<json> set_as_app_menu(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
   for (const auto& window : app.windows())
-    RAVELIN_TRY(for_page(install(app, c, window, c.args.at("rid").get<ResourceId>(), *menu)));
+    RAVELIN_TRY(install(app, c, window, c.args.at("rid").get<ResourceId>(), *menu));
   return nullptr;
 }
 
 // The window list and help menus are roles of macOS's menu bar; here a submenu keeps no
 // role and is shown where it is.
-CommandResult set_role(App& app, const Command& c) {
+Result<json> set_role(App& app, const Command& c) {
   RAVELIN_TRY_SET(auto menu, menu_arg(app, c));
-  if (menu->kind != Kind::submenu) return std::unexpected(std::string("only a submenu can take this role"));
-  return nullptr;
-}
-
-// Tray icons.
-
-std::expected<std::shared_ptr<TrayEntry>, std::string> tray_arg(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto id, required_arg<std::uint64_t>(c.operation, c.args, "rid"));
-  return for_page(app.page_objects().get<TrayEntry>(c.window_label, id));
-}
-
-Status set_tray_menu(App& app, const Command& c, TrayEntry& tray, std::optional<ResourceId> menu_id) {
-  if (!menu_id) {
-    tray.menu = 0;
-    return tray.icon->set_menu(nullptr);
-  }
-  RAVELIN_TRY_SET(auto menu, app.page_objects().get<MenuNode>(c.window_label, *menu_id));
-  if (!menu->holds_items()) return fail("the resource is a menu item, not a menu");
-  const MenuLayout layout = menu->layout();
-  RAVELIN_TRY(tray.icon->set_menu(&layout));
-  tray.menu = *menu_id;
-  return {};
-}
-
-Status set_tray_icon(App& app, const Command& c, TrayEntry& tray, const char* key) {
-  auto image = optional_image(app, c, key);
-  if (!image) return fail(image.error());
-  return tray.icon->set_icon(image->get());
-}
-
-CommandResult tray_create(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto id, optional_text(c.operation, c.args, "id"));
-  RAVELIN_TRY_SET(auto menu, optional_arg<std::uint64_t>(c.operation, c.args, "menu"));
-  RAVELIN_TRY_SET(auto tooltip, optional_text(c.operation, c.args, "tooltip"));
-  RAVELIN_TRY_SET(auto title, optional_text(c.operation, c.args, "title"));
-  RAVELIN_TRY_SET(auto temp_dir, optional_text(c.operation, c.args, "tempDir"));
-  RAVELIN_TRY_SET(auto menu_on_left, optional_arg<bool>(c.operation, c.args, "menuOnLeftClick"));
-  auto tray = std::make_shared<TrayEntry>();
-  RAVELIN_TRY_SET(const ResourceId rid, for_page(app.page_objects().add(c.window_label, tray)));
-  tray->id = id.value_or("tray-" + std::to_string(rid));
-  const std::string owner = c.window_label;
-  TrayHandlers handlers{chooser(app, owner), [&app, owner, tray_id = tray->id](std::string_view button) {
-                          app.bridge().emit("tray-event", {{"id", tray_id}, {"button", button}}, owner);
-                        }};
-  // A tray icon that cannot be made or set up leaves nothing behind.
-  auto fail_with = [&](std::string text) -> CommandResult {
-    ignore_failure(app.page_objects().close(owner, rid));
-    return std::unexpected(std::move(text));
-  };
-  auto made = app.port().create_tray_icon(tray->id, std::move(handlers));
-  if (!made) return fail_with(made.error().message);
-  tray->icon = std::move(*made);
-  Status set_up = temp_dir ? tray->icon->set_temp_dir(std::filesystem::u8path(*temp_dir)) : Status{};
-  if (set_up) set_up = set_tray_icon(app, c, *tray, "icon");
-  if (set_up && menu) set_up = set_tray_menu(app, c, *tray, menu);
-  if (set_up && tooltip) set_up = tray->icon->set_tooltip(*tooltip);
-  if (set_up && title) set_up = tray->icon->set_title(*title);
-  if (set_up) set_up = tray->icon->set_menu_on_left_click(menu_on_left.value_or(true));
-  if (set_up) set_up = tray->icon->set_visible(true);
-  if (!set_up) return fail_with(set_up.error().message);
-  return nlohmann::json{{"rid", rid}, {"id", tray->id}};
-}
-
-std::optional<ResourceId> tray_by_id(App& app, const Command& c, const std::string& id) {
-  for (const auto& [rid, tray] : app.page_objects().all<TrayEntry>(c.window_label))
-    if (tray->id == id) return rid;
-  return std::nullopt;
-}
-
-CommandResult tray_find(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto id, required_text(c.operation, c.args, "id"));
-  const auto rid = tray_by_id(app, c, id);
-  return rid ? nlohmann::json{{"rid", *rid}, {"id", id}} : nlohmann::json(nullptr);
-}
-
-CommandResult tray_remove(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto id, required_text(c.operation, c.args, "id"));
-  const auto rid = tray_by_id(app, c, id);
-  if (!rid) return std::unexpected("no tray icon " + id);
-  RAVELIN_TRY(for_page(app.page_objects().close(c.window_label, *rid)));
-  return nullptr;
-}
-
-CommandResult tray_set_icon(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto tray, tray_arg(app, c));
-  RAVELIN_TRY(for_page(set_tray_icon(app, c, *tray, "icon")));
-  return nullptr;
-}
-
-// Template icons are a macOS look (drawn in the menu bar's colour); here an icon is
-// shown as it is, so a template icon is set as the icon and the flag changes nothing.
-CommandResult tray_set_icon_is_template(App& app, const Command& c) {
-  RAVELIN_TRY(tray_arg(app, c));
-  RAVELIN_TRY(required_arg<bool>(c.operation, c.args, "asTemplate"));
-  return nullptr;
-}
-
-CommandResult tray_set_menu(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto tray, tray_arg(app, c));
-  RAVELIN_TRY_SET(auto menu, optional_arg<std::uint64_t>(c.operation, c.args, "menu"));
-  RAVELIN_TRY(for_page(set_tray_menu(app, c, *tray, menu)));
-  return nullptr;
-}
-
-template <Status (TrayIcon::*set)(const std::string&)>
-CommandResult tray_set_text(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto tray, tray_arg(app, c));
-  RAVELIN_TRY_SET(auto text, optional_text(c.operation, c.args, "text"));
-  RAVELIN_TRY(for_page(((*tray->icon).*set)(text.value_or(""))));
-  return nullptr;
-}
-
-CommandResult tray_set_visible(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto tray, tray_arg(app, c));
-  RAVELIN_TRY_SET(auto visible, required_arg<bool>(c.operation, c.args, "visible"));
-  RAVELIN_TRY(for_page(tray->icon->set_visible(visible)));
-  return nullptr;
-}
-
-CommandResult tray_set_menu_on_left_click(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto tray, tray_arg(app, c));
-  RAVELIN_TRY_SET(auto on, required_arg<bool>(c.operation, c.args, "onLeft"));
-  RAVELIN_TRY(for_page(tray->icon->set_menu_on_left_click(on)));
-  return nullptr;
-}
-
-CommandResult tray_set_temp_dir(App& app, const Command& c) {
-  RAVELIN_TRY_SET(auto tray, tray_arg(app, c));
-  RAVELIN_TRY_SET(auto folder, required_text(c.operation, c.args, "path"));
-  RAVELIN_TRY(for_page(tray->icon->set_temp_dir(std::filesystem::u8path(folder))));
+  if (menu->kind != Kind::submenu) return fail("only a submenu can take this role");
   return nullptr;
 }
 
@@ -515,24 +376,12 @@ constexpr Operation menu_table[] = {
     {"set_as_help_menu", "setAsHelpMenu", loop, set_role},
 };
 
-constexpr Operation tray_table[] = {
-    {"create", "create", loop, tray_create},
-    {"find", "find", loop, tray_find},
-    {"remove", "remove", loop, tray_remove},
-    {"set_icon", "setIcon", loop, tray_set_icon},
-    {"set_template_icon", "setTemplateIcon", loop, tray_set_icon},
-    {"set_icon_is_template", "setIconIsTemplate", loop, tray_set_icon_is_template},
-    {"set_menu", "setMenu", loop, tray_set_menu},
-    {"set_show_menu_on_left_click", "setShowMenuOnLeftClick", loop, tray_set_menu_on_left_click},
-    {"set_temp_dir", "setTempDir", loop, tray_set_temp_dir},
-    {"set_title", "setTitle", loop, tray_set_text<&TrayIcon::set_title>},
-    {"set_tooltip", "setTooltip", loop, tray_set_text<&TrayIcon::set_tooltip>},
-    {"set_visible", "setVisible", loop, tray_set_visible},
-};
-
 }  // namespace
 
-std::span<const Operation> menu_operations() { return menu_table; }
-std::span<const Operation> tray_operations() { return tray_table; }
+MenuHandler menu_chooser(App& app, const std::string& owner) {
+  return [&app, owner](const std::string& id) { item_chosen(app, owner, id); };
+}
+
+Area menu_area() { return {"menu", menu_table}; }
 
 }  // namespace ravelin

@@ -1,8 +1,7 @@
 #pragma once
-// Reading a command's arguments, as pages send them, with the bridge's argument errors.
+// Reading a command's arguments, as pages send them, with the page's argument errors.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,43 +57,30 @@ struct ArgumentKind<nlohmann::json::object_t> {
 
 // The key's value; nothing when it is absent or null; an error when it is of another kind.
 template <class T>
-std::expected<std::optional<T>, std::string> optional_arg(std::string_view operation, const nlohmann::json& args,
-                                                          const char* key) {
+Result<std::optional<T>> optional_arg(std::string_view operation, const nlohmann::json& args, const char* key) {
   if (!args.is_object()) return std::nullopt;
   const auto it = args.find(key);
   if (it == args.end() || it->is_null()) return std::nullopt;
   if (!ArgumentKind<T>::fits(*it))
-    return std::unexpected(argument_error(operation, std::string("invalid type for key ") + key + ": expected " +
-                                                         ArgumentKind<T>::name + ", got " + it->type_name()));
+    return fail(argument_error(operation, std::string("invalid type for key ") + key + ": expected " +
+                                              ArgumentKind<T>::name + ", got " + it->type_name()));
   return it->get<T>();
 }
 
 template <class T>
-std::expected<T, std::string> required_arg(std::string_view operation, const nlohmann::json& args, const char* key) {
+Result<T> required_arg(std::string_view operation, const nlohmann::json& args, const char* key) {
   RAVELIN_TRY_SET(auto value, optional_arg<T>(operation, args, key));
-  if (!value) return std::unexpected(argument_error(operation, std::string("missing required key ") + key));
+  if (!value) return fail(argument_error(operation, std::string("missing required key ") + key));
   return std::move(*value);
 }
 
-inline std::expected<std::optional<std::string>, std::string> optional_text(std::string_view operation,
-                                                                            const nlohmann::json& args,
-                                                                            const char* key) {
+inline Result<std::optional<std::string>> optional_text(std::string_view operation, const nlohmann::json& args,
+                                                      const char* key) {
   return optional_arg<std::string>(operation, args, key);
 }
 
-inline std::expected<std::string, std::string> required_text(std::string_view operation,
-                                                             const nlohmann::json& args, const char* key) {
+inline Result<std::string> required_text(std::string_view operation, const nlohmann::json& args, const char* key) {
   return required_arg<std::string>(operation, args, key);
-}
-
-// A toolkit's result for the page: its value, or its error's text.
-template <class T>
-std::expected<T, std::string> for_page(Result<T> result) {
-  if (!result) return std::unexpected(std::move(result.error().message));
-  if constexpr (std::is_void_v<T>)
-    return {};
-  else
-    return std::move(*result);
 }
 
 }  // namespace ravelin

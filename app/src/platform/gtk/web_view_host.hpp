@@ -14,10 +14,9 @@
 #include "config/shell_config.hpp"
 #include "base/error.hpp"
 #include "shell/port.hpp"
-#include "platform/gtk/bridge_transport.hpp"
 #include "platform/gtk/downloads.hpp"
-#include "platform/gtk/origin_scheme.hpp"
 #include "platform/gtk/permission_prompt.hpp"
+#include "platform/gtk/web_traffic.hpp"
 
 namespace ravelin {
 

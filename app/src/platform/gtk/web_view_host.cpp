@@ -1,4 +1,4 @@
-#include "platform/gtk/web_view.hpp"
+#include "platform/gtk/web_view_host.hpp"
 
 #include <string_view>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/win32/webview_host.hpp"
+#include "platform/win32/web_view_host.hpp"
 
 #include <commctrl.h>
 #include <shellapi.h>

@@ -1,4 +1,4 @@
-#include "platform/win32/dpi.hpp"
+#include "platform/win32/displays.hpp"
 
 #include "platform/win32/system_error.hpp"
 

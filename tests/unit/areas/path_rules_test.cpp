@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/path_rules.hpp"
+#include "areas/path_rules.hpp"
 
 namespace ravelin {
 namespace {

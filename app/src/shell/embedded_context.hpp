@@ -19,6 +19,14 @@ struct EmbeddedContext {
   const WindowIcon& default_window_icon() const { return config.default_window_icon; }
 };
 
-EmbeddedContext make_embedded_context();
+// The program's own context. Its content table is the one the program's executable links
+// (ravelin_add_program): defined here, this is compiled where the program asks for it, so
+// the shell's library needs no content table.
+inline EmbeddedContext make_embedded_context() {
+  EmbeddedContext context{make_shell_config(), make_permission_set(), &embedded_assets(), {}, {}};
+  context.package_name = context.config.product_name;
+  context.package_version = context.config.version;
+  return context;
+}
 
 }  // namespace ravelin
