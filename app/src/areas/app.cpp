@@ -41,8 +41,6 @@ Result<json> remove_listener(App& app, const Command& c) {
   return nullptr;
 }
 
-constexpr auto loop = CommandThread::loop;
-
 constexpr Operation app_table[] = {
     {"name", "getName", loop, name},
     {"version", "getVersion", loop, version},

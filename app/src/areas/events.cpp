@@ -32,8 +32,6 @@ Result<json> emit_to(App& app, const Command& c) {
   return nullptr;
 }
 
-constexpr auto loop = CommandThread::loop;
-
 // The page interface wraps listen and unlisten with its own handler table.
 constexpr Operation event_table[] = {
     {"listen", "listen", loop, listen},

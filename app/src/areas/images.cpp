@@ -68,8 +68,6 @@ Result<json> size(App& app, const Command& c) {
   return to_json(Size{image->width, image->height});
 }
 
-constexpr auto loop = CommandThread::loop;
-
 // On the loop thread: decoding runs there too, as the Windows Imaging Component is used
 // from the thread that set up COM. Requests are bounded, so a decode is a short pause.
 constexpr Operation image_table[] = {

@@ -349,8 +349,6 @@ Result<json> set_role(App& app, const Command& c) {
   return nullptr;
 }
 
-constexpr auto loop = CommandThread::loop;
-
 constexpr Operation menu_table[] = {
     {"create", "create", loop, create},
     {"create_default", "createDefault", loop, create_default},

@@ -15,6 +15,9 @@ namespace ravelin {
 
 using json = nlohmann::json;
 
+// The areas' operations answer on the loop thread, where pages' messages arrive.
+inline constexpr auto loop = CommandThread::loop;
+
 inline json to_json(Size s) { return {{"width", s.width}, {"height", s.height}}; }
 inline json to_json(Point p) { return {{"x", p.x}, {"y", p.y}}; }
 

@@ -114,8 +114,6 @@ Result<json> is_absolute(App&, const Command& c) {
   return path_is_absolute(native_path_style, path);
 }
 
-constexpr auto loop = CommandThread::loop;
-
 constexpr Operation path_table[] = {
     {"resolve_directory", "resolveDirectory", loop, resolve_directory},
     {"resolve", "resolve", loop, resolve},

@@ -20,8 +20,6 @@ Result<json> close(App& app, const Command& c) {
   return nullptr;
 }
 
-constexpr auto loop = CommandThread::loop;
-
 constexpr Operation resources_table[] = {
     {"close", "close", loop, close},
 };

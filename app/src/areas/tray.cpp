@@ -136,8 +136,6 @@ Result<json> tray_set_temp_dir(App& app, const Command& c) {
   return nullptr;
 }
 
-constexpr auto loop = CommandThread::loop;
-
 constexpr Operation tray_table[] = {
     {"create", "create", loop, tray_create},
     {"find", "find", loop, tray_find},

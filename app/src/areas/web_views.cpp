@@ -31,8 +31,6 @@ Result<json> toggle_devtools(App& app, const Command& c) {
   return false;
 }
 
-constexpr auto loop = CommandThread::loop;
-
 constexpr Operation webview_table[] = {
     {"get_all_webviews", "getAll", loop, get_all_webviews},
     {"webview_position", "position", loop, webview_position},

@@ -93,8 +93,6 @@ Result<json> cursor_position(App& app, const Command&) {
 // An Android activity's name and an iOS scene's identifier: these systems have neither.
 Result<json> absent_here(App&, const Command&) { return nullptr; }
 
-constexpr auto loop = CommandThread::loop;
-
 constexpr Operation window_table[] = {
     {"get_all_windows", "getAll", loop, get_all_windows},
     {"scale_factor", "scaleFactor", loop, answer_query<&Window::scale_factor>},
