@@ -1,5 +1,7 @@
 #include "instance/display_key.hpp"
 
+#include <filesystem>
+
 namespace ravelin {
 namespace {
 
@@ -32,11 +34,27 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// A socket path written one way: "." and ".." steps and repeated slashes folded, and the
+// runtime folder's own sockets by their name.
+std::string wayland_socket(std::string_view name, std::string_view runtime_folder) {
+  const std::filesystem::path socket(name);
+  if (!socket.is_absolute()) return std::string(name);
+  const auto normal = socket.lexically_normal();
+  const auto folder = std::filesystem::path(runtime_folder).lexically_normal();
+  // A folder written with a final slash has an empty last element.
+  const auto own_folder = folder.has_filename() ? folder : folder.parent_path();
+  if (!runtime_folder.empty() && normal.parent_path() == own_folder) return normal.filename().string();
+  return normal.string();
+}
+
 }  // namespace
 
-std::string display_key(std::string_view wayland_display, std::string_view x_display) {
-  if (!wayland_display.empty()) return escaped(wayland_display);
-  return escaped(normalised_x_display(x_display));
+std::vector<std::string> display_keys(std::string_view wayland_display, std::string_view x_display,
+                                      std::string_view runtime_folder) {
+  std::vector<std::string> keys;
+  if (!wayland_display.empty()) keys.push_back(escaped(wayland_socket(wayland_display, runtime_folder)));
+  if (!x_display.empty()) keys.push_back(escaped(normalised_x_display(x_display)));
+  return keys;
 }
 
 }  // namespace ravelin

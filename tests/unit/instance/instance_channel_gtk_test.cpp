@@ -296,8 +296,9 @@ TEST_F(InstanceChannelTest, ConnectionsWithoutAHandOffAreDroppedUnanswered) {
   EXPECT_EQ(received.take(), std::vector<std::string>{payload});
 }
 
-// One instance per display: another display of this user is another session, whose
-// user cannot see this one's window. How a launch was started (a desktop's menu often
+// One instance per desktop: another desktop of this user is another session, whose
+// user cannot see this one's window. Launches that name any display of the same desktop
+// meet, however they name it. How a launch was started (a desktop's menu often
 // gives no session id, a terminal does) must not keep two launches apart.
 TEST_F(InstanceChannelTest, LaunchesMeetOnlyOnTheSameDisplay) {
   struct Environment {
@@ -314,10 +315,21 @@ TEST_F(InstanceChannelTest, LaunchesMeetOnlyOnTheSameDisplay) {
       {"same X display, screen named or not", {nullptr, ":0", "2"}, {nullptr, ":0.0", "2"}, InstanceRole::handed_off},
       {"menu launch and terminal launch", {nullptr, ":0", nullptr}, {nullptr, ":0", "c2"}, InstanceRole::handed_off},
       {"another X display", {nullptr, ":0", "2"}, {nullptr, ":1", "2"}, InstanceRole::first},
-      {"another Wayland display, same X one", {"wayland-0", ":0", "2"}, {"wayland-1", ":0", "2"}, InstanceRole::first},
+      {"another Wayland display and another X one", {"wayland-0", ":0", "2"}, {"wayland-1", ":1", "2"}, InstanceRole::first},
+      // A Wayland desktop names itself both ways; a launch from an X11 program, or one
+      // that names the socket in full, reaches the same desktop.
+      {"Wayland desktop, later launch by its X display", {"wayland-1", ":1", "2"}, {nullptr, ":1.0", "2"}, InstanceRole::handed_off},
+      {"Wayland desktop, later launch by both names", {nullptr, ":1", "2"}, {"wayland-1", ":1", "2"}, InstanceRole::handed_off},
+      {"socket named in full", {"wayland-1", ":1", "2"}, {"@runtime/wayland-1", nullptr, "2"}, InstanceRole::handed_off},
+      {"socket named in full first", {"@runtime/wayland-1", nullptr, "2"}, {"wayland-1", ":1", "2"}, InstanceRole::handed_off},
+      {"socket through another path", {"wayland-1", nullptr, "2"}, {"@runtime/./wayland-1", nullptr, "2"}, InstanceRole::handed_off},
+      {"another Wayland socket by path", {"wayland-1", nullptr, "2"}, {"@runtime/wayland-2", nullptr, "2"}, InstanceRole::first},
   };
-  const auto enter = [](const Environment& e) {
-    for (const auto& [name, value] : {std::pair{"WAYLAND_DISPLAY", e.wayland}, {"DISPLAY", e.x}, {"XDG_SESSION_ID", e.session}})
+  // "@runtime/" stands for the runtime folder, which a desktop may name in full.
+  const auto enter = [this](const Environment& e) {
+    std::string wayland = e.wayland ? e.wayland : "";
+    if (wayland.starts_with("@runtime/")) wayland = (dir.path() / wayland.substr(9)).string();
+    for (const auto& [name, value] : {std::pair{"WAYLAND_DISPLAY", e.wayland ? wayland.c_str() : nullptr}, {"DISPLAY", e.x}, {"XDG_SESSION_ID", e.session}})
       value ? setenv(name, value, 1) : unsetenv(name);
   };
   for (const auto& c : cases) {

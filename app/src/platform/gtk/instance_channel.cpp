@@ -1,7 +1,8 @@
-// The Linux channel: the lock is a flock on "<name>-sim" in the per-user runtime folder;
-// the first instance listens on the Unix socket "<name>-siw" beside it, watched by the
-// GLib default main context, which the toolkit's loop runs. The watch needs neither GTK
-// nor WebKit, and a later launch uses plain sockets, so it never starts either.
+// The Linux channel: the lock is a flock on "<name>-sim" in the per-user runtime folder,
+// one for each name of the desktop (instance/display_key.hpp); the first instance listens
+// on the Unix socket "<name>-siw" beside each, watched by the GLib default main context,
+// which the toolkit's loop runs. The watch needs neither GTK nor WebKit, and a later
+// launch uses plain sockets, so it never starts either.
 //
 // Whatever connects is read without trust and at bounded cost to the loop: a message is
 // bounded in size, a connection in lifetime, their number too, and a failing accept
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -45,18 +47,29 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
+// A full path with its links resolved, so that a folder reached through a link is known
+// as itself; anything else as it is.
+std::string real_path(const std::string& path) {
+  if (!path.starts_with('/')) return path;
+  std::error_code error;
+  const auto resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path : resolved.string();
+}
+
 class GlibInstanceChannel final : public InstanceChannel {
  public:
   explicit GlibInstanceChannel(std::chrono::milliseconds wait) : wait_(wait) {}
   ~GlibInstanceChannel() override {
     stop_answering();
-    posix::unlock(lock_);
+    release_locks();
   }
 
   InstanceRole acquire(const std::string& identifier, std::string_view payload, Receiver receiver) override;
   void stop_answering() override;
 
  private:
+  InstanceRole hand_off(const std::filesystem::path& socket_path, std::string_view payload);
+  void release_locks();
   // One accepted connection, read without blocking the loop until its message is whole.
   struct Connection {
     GlibInstanceChannel* owner;
@@ -80,8 +93,8 @@ class GlibInstanceChannel final : public InstanceChannel {
   void drop(Connection& c);
 
   std::chrono::milliseconds wait_;
-  UniqueFd lock_;
-  std::filesystem::path socket_path_;
+  std::vector<UniqueFd> locks_;
+  std::vector<std::filesystem::path> socket_paths_;
   UniqueFd listener_;
   guint listener_watch_ = 0, accept_pause_ = 0;
   std::list<std::unique_ptr<Connection>> connections_;
@@ -93,27 +106,48 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
   // such an instance cannot be reached, so later launches run on their own.
   const auto folder = posix::runtime_folder(identifier);
   if (!folder) return InstanceRole::first;
-  const std::string key = display_key(environment("WAYLAND_DISPLAY"), environment("DISPLAY"));
-  const std::string name = key.empty() ? identifier : identifier + "@" + key;
-  auto lock = posix::try_lock(*folder / (name + "-sim"));
-  lock_ = std::move(lock.fd);
-  const auto socket_path = *folder / (name + "-siw");
 
-  switch (lock.state) {
-    case posix::LockState::unavailable:
-      return InstanceRole::first;
-    case posix::LockState::taken:
-      listener_ = posix::listen_at(socket_path);
-      if (listener_) {
-        socket_path_ = socket_path;
-        receiver_ = std::move(receiver);
-        watch_listener();
-      }
-      return InstanceRole::first;
-    case posix::LockState::held_elsewhere:
-      break;
+  // One lock per name of the desktop, taken in one order by every launch: the instance
+  // that holds them all answers at each name, and a launch that finds any one held hands
+  // off to its holder, so that launches naming the desktop differently meet.
+  std::vector<std::string> names;
+  for (const auto& key : display_keys(real_path(environment("WAYLAND_DISPLAY")), environment("DISPLAY"),
+                                      real_path(folder->string())))
+    names.push_back(identifier + "@" + key);
+  if (names.empty()) names.push_back(identifier);
+
+  std::vector<std::filesystem::path> answered_at;
+  for (const auto& name : names) {
+    auto lock = posix::try_lock(*folder / (name + "-sim"));
+    const auto socket_path = *folder / (name + "-siw");
+    switch (lock.state) {
+      case posix::LockState::unavailable:
+        continue;
+      case posix::LockState::taken:
+        locks_.push_back(std::move(lock.fd));
+        answered_at.push_back(socket_path);
+        continue;
+      case posix::LockState::held_elsewhere:
+        break;
+    }
+    // Another instance holds this name: the names taken so far are let go, as an
+    // instance that does not hand off runs on its own and owns nothing.
+    release_locks();
+    return hand_off(socket_path, payload);
   }
+  if (answered_at.empty()) return InstanceRole::first;
 
+  listener_ = posix::listen_at(answered_at.front());
+  if (!listener_) return InstanceRole::first;
+  socket_paths_.push_back(answered_at.front());
+  for (auto alias = answered_at.begin() + 1; alias != answered_at.end(); ++alias)
+    if (posix::alias_socket(answered_at.front(), *alias)) socket_paths_.push_back(*alias);
+  receiver_ = std::move(receiver);
+  watch_listener();
+  return InstanceRole::first;
+}
+
+InstanceRole GlibInstanceChannel::hand_off(const std::filesystem::path& socket_path, std::string_view payload) {
   const auto deadline = std::chrono::steady_clock::now() + wait_;
   const UniqueFd connection = posix::connect_to(socket_path, deadline);
   if (!connection) return InstanceRole::independent;
@@ -127,11 +161,16 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
   return InstanceRole::independent;
 }
 
+void GlibInstanceChannel::release_locks() {
+  for (auto& lock : locks_) posix::unlock(lock);
+  locks_.clear();
+}
+
 void GlibInstanceChannel::stop_answering() {
   // Unlinked first, so no new launch connects; closing the listener then ends the
   // connections still queued, and their launches run on their own.
-  if (!socket_path_.empty()) unlink(socket_path_.c_str());
-  socket_path_.clear();
+  for (const auto& path : socket_paths_) unlink(path.c_str());
+  socket_paths_.clear();
   if (listener_watch_) g_source_remove(listener_watch_);
   if (accept_pause_) g_source_remove(accept_pause_);
   listener_watch_ = accept_pause_ = 0;

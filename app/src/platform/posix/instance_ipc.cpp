@@ -116,6 +116,12 @@ UniqueFd listen_at(const std::filesystem::path& path) {
   return s;
 }
 
+bool alias_socket(const std::filesystem::path& socket, const std::filesystem::path& alias) {
+  unlink(alias.c_str());
+  // Relative, so the alias keeps working in a folder reached by another path.
+  return symlink(socket.filename().c_str(), alias.c_str()) == 0;
+}
+
 UniqueFd connect_to(const std::filesystem::path& path, std::chrono::steady_clock::time_point deadline) {
   const auto address = socket_address(path);
   if (!address) return {};

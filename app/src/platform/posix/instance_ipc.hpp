@@ -45,6 +45,9 @@ void unlock(UniqueFd& lock);
 // A listening socket at `path`, replacing whatever file is there (the caller holds the
 // lock, so no live instance owns it). Non-blocking. Empty on failure.
 UniqueFd listen_at(const std::filesystem::path& path);
+// Makes `alias` a second name of the socket at `socket`, which lies in the same folder,
+// replacing whatever file is there. False on failure.
+bool alias_socket(const std::filesystem::path& socket, const std::filesystem::path& alias);
 // Connects to the socket at `path`, waiting at most until `deadline`. Empty when no
 // instance listens there.
 UniqueFd connect_to(const std::filesystem::path& path, std::chrono::steady_clock::time_point deadline);
