@@ -1,6 +1,10 @@
 #include "platform/gtk/gtk_port.hpp"
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include <gtk/gtk.h>
@@ -31,10 +35,41 @@ void drop_unusable_runtime_folder() {
   g_unsetenv("XDG_RUNTIME_DIR");
 }
 
+// WebKit's sandbox lets the web process reach the compositor only at the socket named
+// relative to the runtime folder ($XDG_RUNTIME_DIR/$WAYLAND_DISPLAY); named by a full
+// path, as some desktops and launchers name it, the web process finds no display and the
+// program ends. Such a socket is given its name in the runtime folder instead, through a
+// link there when it lies elsewhere. The link's name is the same for every launch on that
+// socket, so launches replace it rather than add to the folder.
+void name_wayland_socket_in_runtime_folder() {
+  const std::string display = g_getenv("WAYLAND_DISPLAY") ? g_getenv("WAYLAND_DISPLAY") : "";
+  if (!display.starts_with('/')) return;
+  std::error_code error;
+  const auto socket = std::filesystem::weakly_canonical(display, error);
+  const auto folder = std::filesystem::weakly_canonical(g_get_user_runtime_dir(), error);
+  if (error) return;
+  if (socket.parent_path() == folder) {
+    g_setenv("WAYLAND_DISPLAY", socket.filename().c_str(), TRUE);
+    return;
+  }
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(socket.string()));
+  const std::string name = std::string(identity::identifier) + "-wayland-" + hash;
+  const auto temporary = folder / (name + "." + std::to_string(getpid()));
+  std::filesystem::create_symlink(socket, temporary, error);
+  if (!error) std::filesystem::rename(temporary, folder / name, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return;
+  }
+  g_setenv("WAYLAND_DISPLAY", name.c_str(), TRUE);
+}
+
 }  // namespace
 
 Result<int> GtkPort::run_loop(std::function<void()> on_ready) {
   drop_unusable_runtime_folder();
+  name_wayland_socket_in_runtime_folder();
   // The desktop matches windows to the program's desktop entry by these (WM_CLASS on X11,
   // the app id on Wayland): both are the identifier, as the entry's StartupWMClass is.
   g_set_prgname(identity::identifier);
