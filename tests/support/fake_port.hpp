@@ -46,6 +46,10 @@ class FakeWindow : public Window {
   std::optional<Point> popped_up_at;
   MenuHandler menu_bar_handler, popup_handler;
   double scale = 1.0;
+  // What the desktop it stands for tells a window (a Wayland one lays windows out in
+  // logical pixels and never tells their position).
+  PlaceUnit unit = PlaceUnit::physical;
+  bool position_known = true;
 
   // Operation names ("inner_size", "set_outer_position", ...) that fail.
   std::set<std::string> failing;
@@ -61,6 +65,8 @@ class FakeWindow : public Window {
   void request_close();  // close requested, then destroyed
 
   const std::string& label() const override { return label_; }
+  PlaceUnit place_unit() const override { return unit; }
+  bool knows_position() const override { return position_known; }
   Result<Size> inner_size() const override;
   Result<Size> outer_size() const override;
   Result<Point> inner_position() const override;

@@ -21,10 +21,13 @@ using Field = std::variant<std::uint32_t WindowGeometry::*, std::int32_t WindowG
 struct Member {
   std::string_view key;
   Field field;
+  // Required members are written always; the others, which earlier versions neither wrote
+  // nor need, only when they differ from the default entry's, after the required ones.
+  bool required = true;
 };
 
 // Every member of an entry, in the order they are written.
-constexpr std::array<Member, 10> members{{
+constexpr std::array<Member, 11> members{{
     {"width", &WindowGeometry::width},
     {"height", &WindowGeometry::height},
     {"x", &WindowGeometry::x},
@@ -35,9 +38,15 @@ constexpr std::array<Member, 10> members{{
     {"visible", &WindowGeometry::visible},
     {"decorated", &WindowGeometry::decorated},
     {"fullscreen", &WindowGeometry::fullscreen},
+    {"position_known", &WindowGeometry::position_known, false},
 }};
 
-constexpr std::uint32_t all_members = (1u << members.size()) - 1;
+constexpr std::uint32_t required_members = [] {
+  std::uint32_t bits = 0;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (members[i].required) bits |= 1u << i;
+  return bits;
+}();
 
 template <class F>
 struct field_type;
@@ -94,7 +103,7 @@ class GeometryReader final : public nlohmann::json_sax<nlohmann::json> {
 
   bool end_object() override {
     if (depth() == 2) {
-      if (seen_ != all_members) return false;
+      if ((seen_ & required_members) != required_members) return false;
       entries_.emplace(label_, entry_);
     }
     frames_.pop_back();
@@ -170,7 +179,12 @@ std::string format_geometry(const GeometryEntries& entries) {
   for (const auto& [label, geometry] : entries) {
     auto& entry = document[label];
     for (const auto& m : members)
-      std::visit([&](auto field) { entry[std::string(m.key)] = geometry.*field; }, m.field);
+      std::visit(
+          [&](auto field) {
+            if (m.required || geometry.*field != default_window_geometry.*field)
+              entry[std::string(m.key)] = geometry.*field;
+          },
+          m.field);
   }
   // Labels come from the file or the configuration; a label that is not valid UTF-8 is
   // written with replacement characters rather than failing the save.

@@ -5,7 +5,9 @@
 
 namespace ravelin {
 
-// Sizes are the content area, positions the outer frame, all in physical pixels.
+// Sizes are the content area, positions the outer frame, all in the unit in which the
+// desktop lays windows out (Window::place_unit): physical pixels on Windows, logical
+// ones with GTK.
 struct WindowGeometry {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -19,6 +21,9 @@ struct WindowGeometry {
   bool visible = true;
   bool decorated = true;
   bool fullscreen = false;
+  // Whether x and y are a place the window was seen at. A window whose desktop never says
+  // where it is (Wayland) records none; a position recorded elsewhere stays as it was.
+  bool position_known = true;
 
   friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
 };

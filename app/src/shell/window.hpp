@@ -31,6 +31,21 @@ class Window {
 
   virtual const std::string& label() const = 0;
 
+  // What the desktop lets a window know of its place, and in which unit it lays windows
+  // out; the window memory records a window's place in that unit.
+  //
+  // A desktop that lays windows out in logical pixels (physical ones divided by the
+  // window's scale factor) gives the same place to a window whatever its scale: GTK's
+  // desktops do, on X11, under Xwayland and on Wayland alike, while the physical pixels
+  // of one window differ between them (a program under Xwayland draws at scale 1 and the
+  // compositor enlarges it). Windows lays windows out in physical pixels.
+  enum class PlaceUnit { physical, logical };
+  virtual PlaceUnit place_unit() const { return PlaceUnit::physical; }
+  // False where the desktop places the window and never says where (Wayland): the
+  // position queries then answer something that is not the window's place, and a
+  // position set is ignored.
+  virtual bool knows_position() const { return true; }
+
   // Queries, physical pixels.
   virtual Result<Size> inner_size() const = 0;
   virtual Result<Size> outer_size() const = 0;

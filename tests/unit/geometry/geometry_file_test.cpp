@@ -56,6 +56,9 @@ TEST(ParseGeometry, RejectsTheWholeFileForAnyFault) {
       {"top level array", std::string("[").append(file_with(good_members)).append("]")},
       {"top level number", "1"},
       {"entry not an object", R"({"main": 1})"},
+      {"number for whether the position is known", file_with(good_members + R"(, "position_known": 0)")},
+      {"whether the position is known, twice",
+       file_with(good_members + R"(, "position_known": false, "position_known": false)")},
       {"entry an array", R"({"main": []})"},
       {"malformed", R"({"main": {"width": 1200,)"},
       {"empty", ""},
@@ -78,6 +81,10 @@ TEST(ParseGeometry, ReadsEntriesAndSkipsUnknownMembers) {
        file_with(R"("extra": {"nested": [1, {"deep": 1.5}]}, )" + good_members +
                  R"(, "note": "text", "z": null, "f": 0.5, "list": [])") + "\r\n\t ",
        {{"main", good_entry}}},
+      // Files without it come from versions that recorded every position as known.
+      {"a position not known", file_with(good_members + R"(, "position_known": false)"),
+       {{"main", {1200, 800, 360, 140, 352, 136, false, true, true, false, false}}}},
+      {"a position known", file_with(good_members + R"(, "position_known": true)"), {{"main", good_entry}}},
       {"extremes of each range",
        R"({"a": {"width": 4294967295, "height": 0, "x": -2147483648, "y": 2147483647,
                  "prev_x": -0, "prev_y": -1, "maximized": true, "visible": false,
@@ -111,13 +118,17 @@ TEST(FormatGeometry, WritesTheFixedLayout) {
             "    \"fullscreen\": false\n"
             "  }\n"
             "}");
+  // A position that was never seen says so, after the ten members every version reads.
+  WindowGeometry unplaced = good_entry;
+  unplaced.position_known = false;
+  EXPECT_EQ(format_geometry({{"main", unplaced}}).substr(209), ",\n    \"position_known\": false\n  }\n}");
 }
 
 TEST(FormatGeometry, RoundTripsThroughTheReader) {
   const GeometryEntries entries{
       {"main", good_entry},
       {"a \"quoted\" label \xC3\xA9",
-       {4294967295u, 1, -2147483647 - 1, 2147483647, -5, 7, true, false, false, true}},
+       {4294967295u, 1, -2147483647 - 1, 2147483647, -5, 7, true, false, false, true, false}},
   };
   EXPECT_EQ(parse_geometry(format_geometry(entries)), entries);
   // Unknown members are read past and gone after the next write.

@@ -17,7 +17,8 @@ namespace ravelin {
 inline void PrintTo(const WindowGeometry& g, std::ostream* out) {
   *out << "{" << g.width << "x" << g.height << " at " << g.x << "," << g.y << " prev " << g.prev_x
        << "," << g.prev_y << (g.maximized ? " maximized" : "") << (g.visible ? " visible" : "")
-       << (g.decorated ? " decorated" : "") << (g.fullscreen ? " fullscreen" : "") << "}";
+       << (g.decorated ? " decorated" : "") << (g.fullscreen ? " fullscreen" : "")
+       << (g.position_known ? "" : " position unknown") << "}";
 }
 
 // The whole file, or "" when it cannot be read.

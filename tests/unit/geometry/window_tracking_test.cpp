@@ -254,6 +254,10 @@ TEST_F(GeometryTracking, MovesAndResizesAreRecordedUnlessMinimizedOrMaximized) {
        {1000, 700, 0, 0, 100, 50, false, true, true, false}},
       {"moved while minimized",
        [](auto& w) { w.minimized = true; w.user_move({-32000, -32000}); }, normal_entry},
+      // Full screen covers the display; the rectangle to come back to is the one before.
+      {"resized while full screen",
+       [](auto& w) { w.fullscreen = true; w.user_resize({1920, 1080}); }, normal_entry},
+      {"moved while full screen", [](auto& w) { w.fullscreen = true; w.user_move({0, 0}); }, normal_entry},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,15 +277,17 @@ TEST_F(GeometryTracking, CloseRequestRefreshesTheEntryFromTheWindow) {
     WindowGeometry expected;
   };
   const Case cases[] = {
-      {"normal", [](auto&) {}, {1280, 720, 300, 200, 90, 40, false, false, false, true}},
+      {"normal", [](auto&) {}, {1280, 720, 300, 200, 90, 40, false, false, false, false}},
       {"maximized: the normal rectangle is kept", [](auto& w) { w.maximized = true; },
-       {1000, 700, 100, 50, 90, 40, true, false, false, true}},
+       {1000, 700, 100, 50, 90, 40, true, false, false, false}},
       {"minimized: the normal rectangle is kept", [](auto& w) { w.minimized = true; },
+       {1000, 700, 100, 50, 90, 40, false, false, false, false}},
+      {"full screen: the normal rectangle is kept", [](auto& w) { w.fullscreen = true; },
        {1000, 700, 100, 50, 90, 40, false, false, false, true}},
       {"a zero size is not taken", [](auto& w) { w.inner = {0, 720}; },
-       {1000, 700, 300, 200, 90, 40, false, false, false, true}},
+       {1000, 700, 300, 200, 90, 40, false, false, false, false}},
       {"the first failing query ends the refresh", [](auto& w) { w.failing = {"is_visible"}; },
-       {1000, 700, 100, 50, 90, 40, false, true, false, true}},
+       {1000, 700, 100, 50, 90, 40, false, true, false, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,7 +300,6 @@ TEST_F(GeometryTracking, CloseRequestRefreshesTheEntryFromTheWindow) {
     window->inner = {1280, 720};
     window->outer = {300, 200};
     window->visible = window->decorated = false;
-    window->fullscreen = true;
     c.stage(*window);
     window->request_close();
     EXPECT_EQ(entry(), c.expected);
@@ -322,6 +327,122 @@ TEST_F(GeometryTracking, ClosedMaximizedComesBackMaximizedOverItsEarlierRectangl
   EXPECT_EQ(window->log, (Log{"set_decorations 1", "set_outer_position 100 50",
                               "set_inner_size 1000 700", "maximize", "set_fullscreen 0", "show",
                               "set_focus"}));
+}
+
+TEST_F(GeometryTracking, ClosedFullScreenComesBackFullScreenOverItsEarlierRectangle) {
+  testing::TempDir dir;
+  window->notify_on_commands = true;
+  track();
+  window->user_resize({1000, 700});
+  window->user_move({100, 50});
+  ASSERT_TRUE(window->set_fullscreen(true));  // fills the display at 0,0
+  window->request_close();
+  ASSERT_TRUE(tracker->save(dir.path(), geometry_file_name, {}));
+  auto saved = load_geometry_file(dir.path() / geometry_file_name);
+  EXPECT_EQ(saved.at("main"), (WindowGeometry{1000, 700, 100, 50, 0, 0, false, true, true, true}));
+
+  tracker = std::make_shared<GeometryTracker>();
+  window = std::make_shared<testing::FakeWindow>("main", main_spec());
+  tracker->table().with_entries([&](GeometryEntries& e) { e = saved; });
+  track();
+  EXPECT_EQ(window->log, (Log{"set_decorations 1", "set_outer_position 100 50", "set_inner_size 1000 700",
+                              "set_fullscreen 1", "show", "set_focus"}));
+  ASSERT_TRUE(window->set_fullscreen(false));
+  EXPECT_EQ(window->inner, (Size{1000, 700}));
+  EXPECT_EQ(window->outer, (Point{100, 50}));
+}
+
+// A Wayland window is placed by the compositor and never learns where: what its position
+// queries answer is not recorded as a place, and no place is given to it.
+TEST_F(GeometryTracking, APositionTheWindowCannotKnowIsNeitherRecordedNorRestored) {
+  const WindowGeometry unplaced{1000, 700, 0, 0, 0, 0, false, true, true, false, false};
+  const auto unknowing_window = [] {
+    auto w = std::make_shared<testing::FakeWindow>("main", main_spec());
+    w->position_known = false;
+    w->outer = {26, 23};  // what such a window may answer: the shadow's width
+    w->inner = {1000, 700};
+    return w;
+  };
+  struct Case {
+    const char* name;
+    std::optional<WindowGeometry> remembered;
+    bool knows_position;
+    std::function<void(testing::FakeWindow&)> act;
+    WindowGeometry expected;
+    Log log;
+  };
+  const Case cases[] = {
+      {"first start records no position", std::nullopt, false, [](auto&) {}, unplaced, {"show", "set_focus"}},
+      {"its moves and closing keep a position recorded elsewhere", normal_entry, false,
+       [](auto& w) {
+         w.user_move({26, 23});
+         w.outer = {30, 30};
+         w.inner = {1100, 750};
+         w.request_close();
+       },
+       {1100, 750, 100, 50, 90, 40, false, true, true, false},
+       {"set_decorations 1", "set_inner_size 1000 700", "set_fullscreen 0", "show", "set_focus"}},
+      {"a window that knows its position does not take an unknown one", unplaced, true, [](auto&) {}, unplaced,
+       {"set_decorations 1", "set_inner_size 1000 700", "set_fullscreen 0", "show", "set_focus"}},
+      {"and records the one it has when it closes", unplaced, true,
+       [](auto& w) { w.request_close(); },
+       {1000, 700, 26, 23, 0, 0, false, true, true, false, true},
+       {"set_decorations 1", "set_inner_size 1000 700", "set_fullscreen 0", "show", "set_focus"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tracker = std::make_shared<GeometryTracker>();
+    window = unknowing_window();
+    window->position_known = c.knows_position;
+    window->notify_on_commands = false;
+    if (c.remembered) remember(*c.remembered);
+    track();
+    const Log log = window->log;
+    c.act(*window);
+    EXPECT_EQ(entry(), c.expected);
+    EXPECT_EQ(log, c.log);
+  }
+}
+
+// GTK's desktops lay windows out in logical pixels on X11, under Xwayland and on Wayland,
+// while a window's physical pixels differ between them at one scale (a program under
+// Xwayland draws at scale 1, the compositor enlarges it): such a window's place is kept
+// in logical pixels, so that each of them reads it back as the same place.
+TEST_F(GeometryTracking, ALogicalDesktopsPlaceIsKeptInLogicalPixels) {
+  const auto logical_window = [](double scale) {
+    auto w = std::make_shared<testing::FakeWindow>("main", main_spec());
+    w->unit = Window::PlaceUnit::logical;
+    w->scale = scale;
+    w->notify_on_commands = false;
+    return w;
+  };
+  // Native Wayland at scale 2: recorded in logical pixels.
+  window = logical_window(2);
+  window->inner = {2592, 1746};
+  window->outer = {200, 100};
+  track();
+  EXPECT_EQ(entry(), (WindowGeometry{1296, 873, 100, 50, 0, 0, false, true, true, false}));
+  window->user_resize({2000, 1400});
+  window->user_move({400, 300});
+  EXPECT_EQ(entry(), (WindowGeometry{1000, 700, 200, 150, 100, 50, false, true, true, false}));
+
+  // Read back at scale 1 (Xwayland) and at scale 2, each in its own physical pixels; the
+  // display's rectangle counts in the same unit (1600x1000 logical at scale 2).
+  const WindowGeometry place{1296, 873, 1500, 900, 0, 0, false, true, true, false};
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    Display display = display_at({0, 0, static_cast<int>(1600 * scale), static_cast<int>(1000 * scale)});
+    display.scale = scale;
+    displays = std::vector<Display>{display};
+    tracker = std::make_shared<GeometryTracker>();
+    window = logical_window(scale);
+    remember(place);
+    track();
+    const auto physical = [&](double v) { return std::to_string(static_cast<int>(v * scale)); };
+    EXPECT_EQ(window->log, (Log{"set_decorations 1", "set_outer_position " + physical(1500) + " " + physical(900),
+                                "set_inner_size " + physical(1296) + " " + physical(873), "set_fullscreen 0",
+                                "show", "set_focus"}));
+  }
 }
 
 // Windows of other labels, as many as it takes for the file's text to come to about

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include <gdk/gdkwayland.h>
+
 #include "config/centring.hpp"
 #include "platform/gtk/displays.hpp"
 #include "platform/gtk/focus_time.hpp"
@@ -244,6 +246,12 @@ void GtkWindowImpl::on_destroy(GtkWidget* widget, gpointer data) {
   self.menu_bar_ = self.popup_ = nullptr;  // destroyed with the window
   if (self.settle_source_) g_source_remove(std::exchange(self.settle_source_, 0u));
   self.notify({WindowEventKind::destroyed, {}, {}});
+}
+
+// A Wayland client is never told where its window is, nor can it place one: the
+// compositor does. Its position reads as 0,0 or the shadow's offset.
+bool GtkWindowImpl::knows_position() const {
+  return !GDK_IS_WAYLAND_DISPLAY(window_ ? gtk_widget_get_display(window_) : gdk_display_get_default());
 }
 
 Result<Size> GtkWindowImpl::inner_size() const {

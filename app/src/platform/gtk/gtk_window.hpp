@@ -32,6 +32,9 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   GtkWebView* web_view() const { return web_view_.get(); }
 
   const std::string& label() const override { return label_; }
+  // GDK lays windows out in logical pixels on every display server.
+  PlaceUnit place_unit() const override { return PlaceUnit::logical; }
+  bool knows_position() const override;
   Result<Size> inner_size() const override;
   Result<Size> outer_size() const override;
   Result<Point> inner_position() const override;
