@@ -2,8 +2,14 @@
 
 Each Session gets its own temporary home and XDG folders, its own network namespace (a
 private loopback, so the program's fixed service ports never clash with another run and
-nothing reaches the real network), its own Xvfb display with openbox as the window
-manager, and kills every process it started, with their children, when it ends.
+nothing reaches the real network), its own desktop, and kills every process it started,
+with their children, when it ends.
+
+The desktop is an Xvfb display with openbox as the window manager, or a headless sway
+(a Wayland compositor, with Xwayland for X11 programs) for the program on a Wayland
+desktop: natively ("wayland") or through Xwayland ("xwayland"). sway refuses to run as
+root, so it runs as the unprivileged user `nobody`, in a runtime folder it owns, which
+the program shares as a desktop's programs share the user's.
 """
 
 import contextlib
@@ -12,6 +18,7 @@ import fcntl
 import json
 import os
 import pathlib
+import pwd
 import random
 import re
 import resource
@@ -29,6 +36,11 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 SERVICE_SCRIPT = ROOT / "script" / "service" / "ravelin_service.py"
 PROGRAM = pathlib.Path(os.environ.get("RAVELIN_BINARY", ROOT / "build" / "app" / "ravelin"))
 SCREEN = (1600, 1000)
+# The display servers a Session can give the program.
+X11, WAYLAND, XWAYLAND = "x11", "wayland", "xwayland"
+# sway's user, and the parts of sway a test needs: no input devices, software drawing.
+COMPOSITOR_USER = "nobody"
+SWAY_ENV = {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
 
 
 def build_setting(name):
@@ -226,7 +238,7 @@ class Program:
 
     def close(self, timeout=15):
         """Closes the window as a user would and returns the exit status."""
-        self.session.x(["wmctrl", "-c", TITLE])
+        self.session.close_window(self.window())
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -238,7 +250,10 @@ class Session:
     """One sealed-off desktop session, used as a context manager: leaving it ends every
     process it started and removes its folders."""
 
-    def __init__(self):
+    def __init__(self, display_server=X11, scale=1):
+        """display_server: X11, WAYLAND or XWAYLAND (see the module's text); scale: the
+        Wayland output's scale factor (its logical size stays SCREEN)."""
+        self.display_server = display_server
         self._cleanups = contextlib.ExitStack()
         self.dir = pathlib.Path(tempfile.mkdtemp(prefix="ravelin-e2e-"))
         self._cleanups.callback(shutil.rmtree, self.dir, ignore_errors=True)
@@ -265,10 +280,13 @@ class Session:
         }
         try:
             enter_private_network()
-            self.env["DISPLAY"] = self._start_display()
-            self.start(["openbox", "--sm-disable"], stdout=self.dir / "openbox.out")
-            wait_until("window manager",
-                       lambda: self.x(["wmctrl", "-m"], check=False).returncode == 0, 10)
+            if display_server == X11:
+                self.env["DISPLAY"] = self._start_display()
+                self.start(["openbox", "--sm-disable"], stdout=self.dir / "openbox.out")
+                wait_until("window manager",
+                           lambda: self.x(["wmctrl", "-m"], check=False).returncode == 0, 10)
+            else:
+                self._start_compositor(scale)
         except BaseException:
             self.close()
             raise
@@ -295,9 +313,10 @@ class Session:
         for step in steps:
             subprocess.run(["mount", *step, str(target)], check=True)
 
-    def start(self, argv, stdout=None, descriptor_limit=None):
+    def start(self, argv, stdout=None, descriptor_limit=None, env=None):
         """Starts a process in this session; it is ended (with its children) at cleanup.
-        descriptor_limit caps the descriptors it may hold, soft and hard."""
+        descriptor_limit caps the descriptors it may hold, soft and hard; env replaces
+        the session's environment."""
         out = open(stdout or os.devnull, "wb")
         err_path = (stdout.with_suffix(".err") if stdout else self.dir / f"{len(self._logs)}.err")
         err = open(err_path, "wb")
@@ -305,7 +324,7 @@ class Session:
             limit = None
             if descriptor_limit:
                 limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (descriptor_limit,) * 2)
-            process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
                                        stdout=out, stderr=err, start_new_session=True,
                                        cwd=self.home, preexec_fn=limit)
         finally:
@@ -370,6 +389,72 @@ class Session:
             if write_end is not None:
                 os.close(write_end)
 
+    def _start_compositor(self, scale):
+        """Starts sway on a headless output with Xwayland, as COMPOSITOR_USER, and sets
+        the session's WAYLAND_DISPLAY (a name in the runtime folder) and DISPLAY (its
+        Xwayland) as a desktop sets them for its programs."""
+        if not shutil.which("sway"):
+            raise unittest.SkipTest("sway is not installed (script/setup installs it)")
+        # The compositor's user reaches its runtime folder, which it owns, and nothing else.
+        self.dir.chmod(0o711)
+        shutil.chown(self.runtime, COMPOSITOR_USER)
+        names = self.runtime / "desktop"
+        width, height = SCREEN
+        config = self.dir / "sway.config"
+        config.write_text(
+            f"output HEADLESS-1 resolution {width * scale}x{height * scale} scale {scale}\n"
+            # Windows float, as on a desktop that stacks them; nothing else is on screen.
+            "for_window [app_id=\".*\"] floating enable\n"
+            "for_window [class=\".*\"] floating enable\n"
+            "default_border normal\n"
+            "bar {\n mode invisible\n}\n"
+            "xwayland force\n"
+            # The program runs as root, which Xwayland admits only when its user says so.
+            f"exec sh -c 'xhost +si:localuser:root && "
+            f"echo \"$WAYLAND_DISPLAY $DISPLAY $SWAYSOCK\" > {names}.part && mv {names}.part {names}'\n")
+        config.chmod(0o644)
+        env = {"PATH": self.env["PATH"], "HOME": str(self.runtime), "XDG_RUNTIME_DIR": str(self.runtime),
+               "LANG": "C.UTF-8", **SWAY_ENV}
+        self.compositor = self.start(
+            ["setpriv", f"--reuid={COMPOSITOR_USER}", f"--regid={pwd.getpwnam(COMPOSITOR_USER).pw_gid}",
+             "--init-groups",
+             "sway", "-c", str(config)], stdout=self.dir / "sway.out", env=env)
+        text = wait_until("Wayland desktop", lambda: names.exists() and names.read_text().split(),
+                          15, lambda: self.stderr_of(self.compositor))
+        wayland, display, self.sway_socket = text
+        self.env.update(WAYLAND_DISPLAY=wayland, DISPLAY=display,
+                        GDK_BACKEND="wayland" if self.display_server == WAYLAND else "x11")
+
+    def sway(self, *command):
+        """Runs a sway command (as swaymsg would) and returns its parsed answer."""
+        result = subprocess.run(["swaymsg", "-s", self.sway_socket, "-r", *command],
+                                capture_output=True, text=True, timeout=10)
+        if result.returncode != 0:
+            raise AssertionError(f"swaymsg {' '.join(command)} failed: {result.stdout}{result.stderr}"
+                                 f"{self.program_states()}")
+        return json.loads(result.stdout)
+
+    def sway_windows(self):
+        """sway's nodes of the programs' top-level windows."""
+        found, nodes = [], [self.sway("-t", "get_tree")]
+        while nodes:
+            node = nodes.pop()
+            if node.get("pid"):
+                found.append(node)
+            nodes += node.get("nodes", []) + node.get("floating_nodes", [])
+        return found
+
+    def sway_window(self, window):
+        """The sway node of the window with this id."""
+        return next(n for n in self.sway_windows() if str(n["id"]) == window)
+
+    def close_window(self, window):
+        """Asks the window to close, as its close button does."""
+        if self.display_server == X11:
+            self.x(["wmctrl", "-i", "-c", window])
+        else:
+            self.sway(f"[con_id={window}]", "kill")
+
     def start_service(self, *listeners, next_path=None):
         service = Service(self, listeners or (PRIMARY, FALLBACK), next_path)
         self.services.append(service)
@@ -398,6 +483,8 @@ class Session:
 
     def windows(self):
         """The managed top-level windows as (id, title)."""
+        if self.display_server != X11:
+            return [(str(n["id"]), n.get("name") or "") for n in self.sway_windows()]
         lines = self.x(["wmctrl", "-l"], check=False).stdout.splitlines()
         found = []
         for line in lines:
@@ -424,8 +511,11 @@ class Session:
         return width, height, x - left, y - top
 
     def screenshot(self):
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
-                             capture_output=True, check=True, timeout=20).stdout
+        if self.display_server == X11:
+            argv = ["import", "-window", "root", "-depth", "8", "ppm:-"]
+        else:
+            argv = ["grim", "-t", "ppm", "-"]
+        ppm = subprocess.run(argv, env=self.env, capture_output=True, check=True, timeout=20).stdout
         return Screenshot(ppm)
 
     def click(self, x, y):
