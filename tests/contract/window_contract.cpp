@@ -116,6 +116,8 @@ TEST_P(WindowContract, ComesUpHiddenAndShowsAsDefinedInPhysicalPixelsWithoutRepo
 
 TEST_P(WindowContract, AMoveIsReportedOnceSettledAtTheFramesCornerAndOnlyWhenThePlaceChanged) {
   open();
+  // The desktops the contract runs on tell a window its place; a Wayland one would not.
+  ASSERT_TRUE(window->knows_position());
   const Point target{200, 100};
   ASSERT_TRUE(window->set_outer_position(target));
   EXPECT_TRUE(events.empty()) << "reported before the window settled";
