@@ -497,7 +497,12 @@ class Session:
         return set(re.findall(r"_NET_WM_STATE_\w+", text.partition("=")[2]))
 
     def client_area(self, window):
-        """The content area's top-left corner on the screen and its size: (x, y, w, h)."""
+        """The content area's top-left corner on the screen and its size: (x, y, w, h);
+        on a Wayland desktop in its logical pixels."""
+        if self.display_server != X11:
+            node = self.sway_window(window)
+            outer, inner = node["rect"], node["window_rect"]
+            return outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"], inner["height"]
         info = self.x(["xwininfo", "-id", window]).stdout
         return tuple(int(re.search(rf"{label}:\s*(-?\d+)", info).group(1)) for label in
                      ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
@@ -519,7 +524,19 @@ class Session:
         return Screenshot(ppm)
 
     def click(self, x, y):
+        if self.display_server != X11:
+            raise AssertionError("the headless Wayland desktop has no pointer: use press_keys")
         self.x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+
+    def press_keys(self, *keys):
+        """Presses and releases each key (by its X keysym name: "Tab", "Return") in the
+        focused window, as the user would."""
+        if self.display_server == X11:
+            self.x(["xdotool", "key", *keys])
+            return
+        # A keyboard of its own that the compositor adds for the moment.
+        subprocess.run(["wtype", *(arg for key in keys for arg in ("-k", key))], env=self.env,
+                       check=True, capture_output=True, timeout=10)
 
     def click_in(self, window, fx, fy):
         """Clicks at a fraction (fx, fy) of the window's content area."""

@@ -5,14 +5,13 @@ path, launches naming the desktop differently, a position the window cannot know
 a scale that native and Xwayland windows see differently."""
 
 import json
-import os
-import shutil
 import signal
 import subprocess
 import unittest
 
 from harness import (IDENTIFIER, PRIMARY, SCREEN, TITLE, WAYLAND, X11, XWAYLAND, Session,
                      wait_until)
+from test_pages import LINKS_PROGRAM, install_url_recorder, recorded
 
 HANDOFF_BOUND = 5
 
@@ -116,6 +115,25 @@ class WaylandDesktopTest(unittest.TestCase):
                     self.assertEqual([w for w, title in session.windows() if title == TITLE], [window])
             session.env = base
             self.assertIsNone(first.process.poll())
+
+    def test_a_link_the_user_follows_reaches_the_systems_handler(self):
+        """The program's own page hands a link the user follows (by keyboard: the
+        desktop has no pointer) to the system's handler, which runs on the same desktop."""
+        with Session(WAYLAND) as session:
+            record = install_url_recorder(session)
+            recorder = session.dir / "recorder"
+            handler_env = session.dir / "handler-env"
+            recorder.write_text(recorder.read_text() + f"env > {handler_env}\n")
+            service = session.start_service(PRIMARY)
+            program = session.start_program(LINKS_PROGRAM)
+            program.window()
+            service.wait_for_report("local page")
+            session.press_keys("Tab", "Tab", "Return")  # the second link: mail
+            wait_until("the mail link handed to the system", lambda: recorded(record), 10)
+            self.assertEqual(recorded(record), ["mailto:someone@example.invalid?subject=Ravelin"])
+            env = dict(line.split("=", 1) for line in handler_env.read_text().splitlines() if "=" in line)
+            self.assertEqual(env.get("WAYLAND_DISPLAY"), session.env["WAYLAND_DISPLAY"])
+            self.assertEqual(program.close(), 0, session.stderr_of(program.process))
 
     def test_a_position_wayland_cannot_know_is_not_used_on_x11(self):
         """The file a native Wayland run writes opens the window centred on X11, not at
