@@ -74,8 +74,8 @@ Status show_and_focus(Window& window) {
 
 // The window goes back to where it was, but only onto a display it would still touch;
 // a maximized window is put back where it was before maximizing, so that un-maximizing
-// brings back its earlier rectangle.
-// A position that was never seen, or that the window could not take, is not given.
+// brings back its earlier rectangle. A position that was never seen, or one the window
+// could not take, is not given.
 Status place_on_displays(Window& window, const WindowGeometry& g, const DisplaysQuery& displays) {
   if (!g.position_known || !window.knows_position()) return {};
   RAVELIN_TRY_SET(auto list, displays());
