@@ -44,10 +44,10 @@ void drop_unusable_runtime_folder() {
 void name_wayland_socket_in_runtime_folder() {
   const std::string display = g_getenv("WAYLAND_DISPLAY") ? g_getenv("WAYLAND_DISPLAY") : "";
   if (!display.starts_with('/')) return;
-  std::error_code error;
-  const auto socket = std::filesystem::weakly_canonical(display, error);
-  const auto folder = std::filesystem::weakly_canonical(g_get_user_runtime_dir(), error);
-  if (error) return;
+  std::error_code socket_error, folder_error, error;
+  const auto socket = std::filesystem::weakly_canonical(display, socket_error);
+  const auto folder = std::filesystem::weakly_canonical(g_get_user_runtime_dir(), folder_error);
+  if (socket_error || folder_error) return;
   if (socket.parent_path() == folder) {
     g_setenv("WAYLAND_DISPLAY", socket.filename().c_str(), TRUE);
     return;
