@@ -34,15 +34,19 @@ def png_size(path):
 def install_url_recorder(session, types=()):
     """Makes a recorder, never a real browser, the session's default handler for web, mail
     and telephone links, and for files of the given types; returns the file it appends
-    each address to."""
+    each address to. Like a real browser or mail client it takes part in the desktop's
+    startup notification, and it notes the startup id and activation token it was started
+    with beside each address (launch_ids)."""
     record = session.dir / "handed-off.txt"
     recorder = session.dir / "recorder"
-    recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
+    recorder.write_text(
+        f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n'
+        f'printf "%s %s %s\\n" "$1" "${{DESKTOP_STARTUP_ID:--}}" "${{XDG_ACTIVATION_TOKEN:--}}" >> "{record}.ids"\n')
     recorder.chmod(0o755)
     applications = session.data / "applications"
     applications.mkdir(parents=True)
     (applications / "recorder.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+        "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\nStartupNotify=true\n"
         f"Exec={recorder} %u\n"
         "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in SCHEMES) + "".join(f"{t};" for t in types) + "\n")
     (session.config / "mimeapps.list").write_text(
@@ -53,6 +57,13 @@ def install_url_recorder(session, types=()):
 
 def recorded(record):
     return record.read_text().splitlines() if record.exists() else []
+
+
+def launch_ids(record):
+    """For each address the recorder got: the desktop's startup id and activation token it
+    was started with ("-" for none)."""
+    ids = record.with_name(record.name + ".ids")
+    return [tuple(line.rsplit(" ", 2)) for line in ids.read_text().splitlines()] if ids.exists() else []
 
 
 class ServicePageTest(unittest.TestCase):
@@ -125,6 +136,8 @@ class ServicePageTest(unittest.TestCase):
                                    lambda: recorded(record))
                     time.sleep(QUIET)
                     self.assertEqual(recorded(record), handed_off)
+            self.assertEqual([startup_id != "-" for _, startup_id, _ in launch_ids(record)], [True],
+                             launch_ids(record))
             self.assertEqual(session.windows(), [(window, TITLE)])
 
 
@@ -244,6 +257,10 @@ class LocalPageTest(unittest.TestCase):
                     wait_until(f"{url} handed to the system", lambda: url in recorded(record), 5,
                                lambda: recorded(record))
             self.assertEqual(recorded(record), [url for _, url in links])
+            # Started as the desktop's own launch, so that a running browser or mail client
+            # comes to the front.
+            self.assertEqual([(url, startup_id != "-") for url, startup_id, _ in launch_ids(record)],
+                             [(url, True) for _, url in links], launch_ids(record))
             self.assertEqual(session.windows(), [(window, TITLE)])
 
 

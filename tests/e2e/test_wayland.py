@@ -133,6 +133,9 @@ class WaylandDesktopTest(unittest.TestCase):
             self.assertEqual(recorded(record), ["mailto:someone@example.invalid?subject=Ravelin"])
             env = dict(line.split("=", 1) for line in handler_env.read_text().splitlines() if "=" in line)
             self.assertEqual(env.get("WAYLAND_DISPLAY"), session.env["WAYLAND_DISPLAY"])
+            # With the desktop's activation token, so that a running mail client comes to the
+            # front.
+            self.assertTrue(env.get("XDG_ACTIVATION_TOKEN"), env)
             self.assertEqual(program.close(), 0, session.stderr_of(program.process))
 
     def test_a_position_wayland_cannot_know_is_not_used_on_x11(self):

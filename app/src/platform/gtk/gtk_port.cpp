@@ -15,6 +15,7 @@
 #include "config/identity.hpp"
 #include "platform/gtk/displays.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/launch.hpp"
 #include "platform/gtk/pictures.hpp"
 #include "platform/gtk/reveal.hpp"
 #include "platform/gtk/tray.hpp"
@@ -112,15 +113,9 @@ Result<std::vector<Display>> GtkPort::displays() const { return gdk_displays(); 
 
 Result<Point> GtkPort::cursor_position() const { return gdk_cursor_position(); }
 
-// GIO's handler lookup and launch are thread-safe and touch no GTK state, so they run on
-// the calling thread: a slow lookup holds up a pool worker, never the window.
-Status GtkPort::open_with_system(const std::string& uri) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
-  auto failure = fail(std::string(error->message) + " (os error " + std::to_string(error->code) + ")");
-  g_error_free(error);
-  return failure;
-}
+// Any thread: the handler is started with the desktop's startup id, so that it comes to the
+// front (launch.hpp).
+Status GtkPort::open_with_system(const std::string& uri) { return launch_default_handler(uri); }
 
 Status GtkPort::reveal_in_folder(const std::filesystem::path& item) { return reveal_with_file_manager(item); }
 

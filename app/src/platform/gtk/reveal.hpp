@@ -1,6 +1,7 @@
 #pragma once
 // Showing a file in its folder: the desktop's file manager through its D-Bus interface
-// (org.freedesktop.FileManager1), else the folder opened with its default handler.
+// (org.freedesktop.FileManager1), else the folder opened with its default handler; either
+// way with the desktop's startup id (launch.hpp). Any thread.
 
 #include <filesystem>
 
