@@ -21,7 +21,7 @@ FindBar::FindBar(WebKitWebView* view)
     : view_(view), finder_(webkit_web_view_get_find_controller(view)), bar_(gtk_search_bar_new()) {
   entry_ = gtk_search_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find on page");
-  gtk_entry_set_width_chars(GTK_ENTRY(entry_), 30);
+  gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
   GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+F3)");
   GtkWidget* next = icon_button("go-down-symbolic", "Next match (F3)");
   matches_ = gtk_label_new(nullptr);

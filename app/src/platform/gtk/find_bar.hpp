@@ -1,5 +1,5 @@
 #pragma once
-// Find on the page, as a browser has it: a bar above the web view with the text to find,
+// Find on the page, as a browser has it: a bar over the top of the web view with the text to find,
 // the previous and next match, and Escape (or its close button) to put it away.
 
 #include <gtk/gtk.h>

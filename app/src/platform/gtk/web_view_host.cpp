@@ -348,10 +348,13 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
   self->downloads_ = std::make_unique<DownloadList>(self->context_, self->view_);
   self->print_ = std::make_unique<PrintDialog>(self->view_);
 
+  // The find bar lies over the top of the page: it takes no room of the window's, nor
+  // sets a width below which the window cannot go.
   self->find_bar_ = std::make_unique<FindBar>(self->view_);
-  self->box_ = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
-  gtk_box_pack_start(GTK_BOX(self->box_), self->find_bar_->widget(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(self->box_), GTK_WIDGET(self->view_), TRUE, TRUE, 0);
+  self->overlay_ = GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()));
+  gtk_container_add(GTK_CONTAINER(self->overlay_), GTK_WIDGET(self->view_));
+  gtk_widget_set_valign(self->find_bar_->widget(), GTK_ALIGN_START);
+  gtk_overlay_add_overlay(GTK_OVERLAY(self->overlay_), self->find_bar_->widget());
   gtk_widget_show(GTK_WIDGET(self->view_));
   return self;
 }
@@ -366,9 +369,9 @@ GtkWebView::~GtkWebView() {
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
   }
-  if (box_) {
-    gtk_widget_destroy(box_);
-    g_object_unref(box_);
+  if (overlay_) {
+    gtk_widget_destroy(overlay_);
+    g_object_unref(overlay_);
   }
   if (context_) g_object_unref(context_);
 }

@@ -45,8 +45,8 @@ class GtkWebView {
   GtkWebView(const GtkWebView&) = delete;
   GtkWebView& operator=(const GtkWebView&) = delete;
 
-  // What goes in the window: the web view, with the find bar above it.
-  GtkWidget* widget() const { return box_; }
+  // What goes in the window: the web view, with the find bar over it.
+  GtkWidget* widget() const { return overlay_; }
   WebKitWebView* view() const { return view_; }
 
   void load(const std::string& url);
@@ -74,7 +74,7 @@ class GtkWebView {
   OriginRequestHandler origin_handler_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  GtkWidget* box_ = nullptr;  // held: it may never get into a window
+  GtkWidget* overlay_ = nullptr;  // held: it may never get into a window
   std::string private_scheme_;
   // The address of the page whose web process died, while the program's page stands in
   // for it (from the moment it is asked for).
