@@ -38,9 +38,10 @@ class SiteDataTest(unittest.TestCase):
             self.assertEqual(kept["api"], STORAGE_API)
             self.assertEqual(kept["held"], {"serviceWorker": resolved(True), "indexedDB": resolved(VALUE),
                                             "localStorage": resolved(VALUE), "ownFiles": resolved("kept.txt")})
-            # The cache folder holds the HTTP cache alone.
+            # The cache folder holds the HTTP cache alone, where it has always been.
             cache = session.cache / IDENTIFIER
-            self.assertLessEqual({p.name for p in cache.iterdir()}, {"WebKitCache"})
+            self.assertEqual([p.name for p in cache.iterdir()], ["WebKitCache"])
+            self.assertTrue(all(p.name.startswith("Version ") for p in (cache / "WebKitCache").iterdir()))
 
             shutil.rmtree(session.cache)
             session.cache.mkdir(mode=0o700)

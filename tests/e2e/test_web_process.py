@@ -9,8 +9,7 @@ import signal
 import time
 import unittest
 
-from harness import (Session, press, process_named, wait_for_reports,
-                     wait_until)
+from harness import Session, press, process_named, wait_for_reports, wait_until
 
 # The colours of the program's page that stands in for a page whose process died: its
 # background, and its Reload button.
@@ -73,6 +72,10 @@ class WebProcessTest(unittest.TestCase):
             window = program.window()
             service.wait_for_report("shown")
             kill_all(wait_until("the network process", lambda: process_named(program, "WebKitNetworkPr"), 10))
+            # The page shown goes on reaching the service (WebKit starts a new network
+            # process), and it reloads.
+            press(session, window, "z")
+            service.wait_for_report("key", lambda body: body["key"] == "z")
             press(session, window, "F5")
             shown = wait_for_reports(service, "shown", 2)
             self.assertEqual([r["search"] for r in shown], ["?n=shown"] * 2)

@@ -60,7 +60,6 @@ WebKitSettings* make_settings(const WindowSpec& definition) {
 // only when it installs, so the web app would stay broken offline. They are kept with the
 // logins in the data folder; the HTTP cache alone stays in the cache folder.
 constexpr std::string_view site_data_in_cache_folder[] = {"CacheStorage", "hsts-storage.sqlite"};
-constexpr const char* http_cache = "WebKitCache";
 
 WebKitWebsiteDataManager* make_data_manager(const WindowSpec& definition, const WebViewOptions& options) {
   if (definition.private_browsing) return webkit_website_data_manager_new_ephemeral();
@@ -69,7 +68,8 @@ WebKitWebsiteDataManager* make_data_manager(const WindowSpec& definition, const 
   ignore_failure(move_entries(options.cache_folder, options.data_folder, site_data_in_cache_folder));
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", options.data_folder.c_str(), "base-cache-directory", options.data_folder.c_str(),
-      "disk-cache-directory", (options.cache_folder / http_cache).c_str(), nullptr);
+      // WebKit keeps the HTTP cache in "WebKitCache" under it, where it has always been.
+      "disk-cache-directory", options.cache_folder.c_str(), nullptr);
   // Without a persistent store WebKit keeps cookies in memory only, and a login is lost
   // at every restart.
   webkit_cookie_manager_set_persistent_storage(
@@ -250,12 +250,14 @@ gboolean GtkWebView::on_key_left_by_page(GtkWidget*, GdkEventKey* event, gpointe
 }
 
 void GtkWebView::reload(bool bypass_cache) {
-  if (stopped_)
+  if (stopped_) {
+    stopped_page_pending_ = false;  // this load is the page's, whether or not the stand-in's began
     webkit_web_view_load_uri(view_, stopped_->c_str());
-  else if (bypass_cache)
+  } else if (bypass_cache) {
     webkit_web_view_reload_bypass_cache(view_);
-  else
+  } else {
     webkit_web_view_reload(view_);
+  }
 }
 
 // The window outlives its web process: WebKit starts a new one for the next load, which
