@@ -124,6 +124,21 @@ class BrowserKeysTest(unittest.TestCase):
             wait_until("the print dialog gone", lambda: not print_dialogs(session), 10, session.windows)
             self.assertEqual(program.close(), 0)
 
+    def test_zoom_and_developer_tools_keys_do_nothing(self):
+        with Session() as session:
+            service = session.start_service(next_path="/keys")
+            program = session.start_program()
+            window = program.window()
+            service.wait_for_report("shown")
+            windows = session.windows()
+            press(session, window, "a")
+            before = service.wait_for_report("key", lambda body: body["key"] == "a")["viewport"]
+            press(session, window, "ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+0", "F12", "ctrl+shift+i",
+                  "ctrl+shift+j", "z")
+            after = service.wait_for_report("key", lambda body: body["key"] == "z")["viewport"]
+            self.assertEqual(after, before)
+            self.assertEqual(session.windows(), windows)
+
 
 if __name__ == "__main__":
     unittest.main()
