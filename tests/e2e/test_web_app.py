@@ -78,6 +78,23 @@ class PrintTest(unittest.TestCase):
             self.assertEqual(program.close(), 0)
             self.assertIn("main", json.loads(session.state_file.read_text()))
 
+    def test_a_page_prints_where_the_user_chooses_in_the_dialog(self):
+        with Session() as session:
+            service = session.start_service(next_path="/print")
+            program = session.start_program()
+            window = program.window()
+            service.wait_for_page("/print")
+            session.click_in(window, 0.5, 0.5)
+            wait_until("the print dialog", lambda: print_dialogs(session), 15, session.windows)
+            # The only printer here is GTK's Print to File, which writes ~/output.pdf.
+            session.x(["xdotool", "key", "Down", "space"])
+            session.x(["xdotool", "key", "alt+p"])
+            output = session.home / "output.pdf"
+            wait_until("the printed page", lambda: output.exists() and output.stat().st_size > 1000, 30)
+            wait_until("the print dialog gone", lambda: not print_dialogs(session), 10, session.windows)
+            self.assertEqual(output.read_bytes()[:5], b"%PDF-")
+            self.assertEqual(program.close(), 0)
+
 
 class BrowserKeysTest(unittest.TestCase):
     def test_reload_and_history_keys(self):
