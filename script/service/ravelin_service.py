@@ -21,6 +21,12 @@ scripts and sends none):
   /permissions   ?ask=notifications|geolocation|clipboard-read: asks for it at each click, reports the answer
   /downloads     ?get=NAME,...: starts each download on its own once shown ("blob": a file the page
                  makes, named attach.bin), then reports
+  /storage       ?step=keep: installs a service worker (/sw.js, whose install fills an offline cache) and
+                 keeps a value in IndexedDB, localStorage and the origin's own files; ?step=check reads
+                 them back; both report them and what navigator.storage answers
+  /print         calls window.print() at each click, and reports once it returns
+  /keys          two lines to find on the page; reports each time it is shown, each key that reaches it
+                 and what is selected; ?go=N: the first time shown, goes on to ?n=N (a history entry)
 Downloads, as attachments: /download/attach.bin (a few bytes), /download/slow.bin (4 MiB over
 about four seconds), /download/broken.bin (ends the connection in the middle of a chunk).
 Reports arrive as POST /report with a JSON body, logged under "body".
@@ -55,6 +61,9 @@ PAGE_FILES = {
     "/nag": "nag.html",
     "/permissions": "permissions.html",
     "/downloads": "downloads.html",
+    "/storage": "storage.html",
+    "/print": "print.html",
+    "/keys": "keys.html",
 }
 ATTACHMENT = b"sent by the service\n"
 SLOW_CHUNK, SLOW_CHUNKS, SLOW_PAUSE = 64 * 1024, 64, 0.06
@@ -175,8 +184,8 @@ class Handler(BaseHTTPRequestHandler):
                               headers=[("Set-Cookie", f"{LOGIN_COOKIE}; Max-Age=86400; Path=/")])
         if path in PAGE_FILES:
             return self._send(200, self._page(path))
-        if path == "/common.js":
-            return self._send(200, (PAGES / "common.js").read_bytes(), "text/javascript")
+        if path in ("/common.js", "/sw.js"):
+            return self._send(200, (PAGES / path[1:]).read_bytes(), "text/javascript")
         if path == "/loaded":
             return self._send(204)
         if path in ("/download/attach.bin", "/download/slow.bin", "/download/broken.bin"):

@@ -542,3 +542,47 @@ class Session:
         """Clicks at a fraction (fx, fy) of the window's content area."""
         x, y, width, height = self.client_area(window)
         self.click(x + int(width * fx), y + int(height * fy))
+
+
+def reports(service, kind):
+    """The bodies of every report of this kind that the service has logged so far."""
+    return [r["body"] for r in service.requests() if r["method"] == "POST" and
+            isinstance(r.get("body"), dict) and r["body"].get("kind") == kind]
+
+
+def wait_for_reports(service, kind, count, timeout=20):
+    """Waits until the service has logged `count` reports of this kind, and returns them."""
+    def enough():
+        found = reports(service, kind)
+        return found if len(found) >= count else None
+    return wait_until(f"{count} {kind!r} reports", enough, timeout,
+                      lambda: f"{reports(service, kind)}{service._session.program_states()}")
+
+
+def replace_service(session, service, next_path=None):
+    """Stops the service and starts it again on the same addresses, going on to next_path."""
+    stop_process(service.process)
+    return session.start_service(next_path=next_path)
+
+
+def press(session, window, *keys):
+    """Presses each key (xdotool's names, such as ctrl+f) as the user would, with the pointer
+    over the window's content: GTK ignores keys sent to a window by its id."""
+    x, y, width, height = session.client_area(window)
+    session.x(["xdotool", "mousemove", str(x + width // 2), str(y + height * 3 // 4)])
+    for key in keys:
+        session.x(["xdotool", "key", key])
+
+
+def process_named(program, prefix):
+    """The program's descendant processes whose name starts with prefix (the kernel cuts
+    names at 15 characters)."""
+    found = []
+    for pid in descendants(program.process.pid):
+        try:
+            name = pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
+        except OSError:
+            continue
+        if name.startswith(prefix):
+            found.append(pid)
+    return found

@@ -172,6 +172,19 @@ TEST_F(WebViewTest, WebViewKeepsItsDataInTheProgramsFolders) {
       << "no cookie store in " << data;
 }
 
+TEST_F(WebViewTest, PagesHaveTheStorageManagerAndFilesOfTheirOwn) {
+  open();
+  EXPECT_EQ(run_js(R"(const estimate = await navigator.storage.estimate();
+      const root = await navigator.storage.getDirectory();
+      await root.getFileHandle('own.txt', {create: true});
+      const names = [];
+      for await (const name of root.keys()) names.push(name);
+      return {quota: typeof estimate.quota, usage: typeof estimate.usage,
+              persisted: typeof await navigator.storage.persisted(),
+              persist: typeof await navigator.storage.persist(), files: names};)"),
+            R"({"quota":"number","usage":"number","persisted":"boolean","persist":"boolean","files":["own.txt"]})");
+}
+
 TEST_F(WebViewTest, UncreatableWebViewFolderFailsWindowCreation) {
   for (const char* root : {"data", "cache"}) {
     SCOPED_TRACE(root);

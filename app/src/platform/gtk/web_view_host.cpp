@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/timeline.hpp"
+#include "webview/data_folder.hpp"
 
 namespace ravelin {
 namespace {
@@ -16,6 +17,22 @@ struct BoolSetting {
   const char* property;
   bool value;
 };
+
+// What WebKit keeps behind switches that a page of a Chromium-based engine has on: the
+// storage manager (navigator.storage: estimate, persisted, persist) and the origin's own
+// file system (navigator.storage.getDirectory).
+constexpr std::string_view page_features[] = {"StorageAPI", "StorageAPIEstimate", "FileSystem"};
+
+void enable_page_features(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const std::string_view id = webkit_feature_get_identifier(feature);
+    for (auto wanted : page_features)
+      if (id == wanted) webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+}
 
 WebKitSettings* make_settings(const WindowSpec& definition) {
   // WebKitGTK has no keyboard, wheel or pinch zoom of its own, no status bar and no
@@ -32,15 +49,27 @@ WebKitSettings* make_settings(const WindowSpec& definition) {
   for (const auto& setting : settings)
     g_object_set(result, setting.property, static_cast<gboolean>(setting.value), nullptr);
   webkit_settings_set_hardware_acceleration_policy(result, hardware_acceleration);
+  enable_page_features(result);
   if (definition.user_agent) webkit_settings_set_user_agent(result, definition.user_agent->c_str());
   return result;
 }
 
+// What WebKit keeps under its cache folder that is a site's own data: the service
+// workers' caches and the list of sites that asked for HTTPS only. A user or a cleaning
+// tool that empties ~/.cache must not take them: a service worker fills its offline cache
+// only when it installs, so the web app would stay broken offline. They are kept with the
+// logins in the data folder; the HTTP cache alone stays in the cache folder.
+constexpr std::string_view site_data_in_cache_folder[] = {"CacheStorage", "hsts-storage.sqlite"};
+
 WebKitWebsiteDataManager* make_data_manager(const WindowSpec& definition, const WebViewOptions& options) {
   if (definition.private_browsing) return webkit_website_data_manager_new_ephemeral();
+  // Where earlier versions kept them, they move once; one that cannot move stays there,
+  // unused but whole.
+  ignore_failure(move_entries(options.cache_folder, options.data_folder, site_data_in_cache_folder));
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", options.data_folder.c_str(), "base-cache-directory",
-      options.cache_folder.c_str(), nullptr);
+      "base-data-directory", options.data_folder.c_str(), "base-cache-directory", options.data_folder.c_str(),
+      // WebKit keeps the HTTP cache in "WebKitCache" under it, where it has always been.
+      "disk-cache-directory", options.cache_folder.c_str(), nullptr);
   // Without a persistent store WebKit keeps cookies in memory only, and a login is lost
   // at every restart.
   webkit_cookie_manager_set_persistent_storage(
@@ -125,11 +154,133 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   return TRUE;
 }
 
-void mark_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) mark_timeline("first page loaded");
+// The program's page in place of one whose web process has ended (a crash, or the system
+// ending it for memory). Its Reload goes to the address it is shown at, the address of
+// the page that was there.
+constexpr const char* stopped_page = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>This page stopped</title>
+<style>
+  html, body { height: 100%; margin: 0; }
+  body { display: flex; align-items: center; justify-content: center; background: #eef2f7;
+         color: #1e293b; font: 16px system-ui, sans-serif; }
+  main { text-align: center; }
+  h1 { font-size: 24px; font-weight: 600; margin: 0 0 8px; }
+  p { margin: 0 0 24px; color: #475569; }
+  a { display: inline-block; padding: 10px 32px; border-radius: 6px; background: #2563eb; color: #ffffff;
+      text-decoration: none; }
+</style></head>
+<body><main><h1>This page stopped</h1><p>Something went wrong while showing it.</p>
+<a href="">Reload</a></main></body></html>
+)";
+
+// The browser's keys. Most reach the page first, and act only if the page leaves them
+// (a web app may use F3 or Ctrl+F for itself); going back and forward with Alt and the
+// arrows comes first, since WebKit takes arrows that the page leaves to scroll it.
+BrowserKey browser_key(const GdkEventKey* event, bool before_page) {
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  constexpr guint none = 0, ctrl = GDK_CONTROL_MASK, shift = GDK_SHIFT_MASK, alt = GDK_MOD1_MASK;
+  struct Binding {
+    guint key, modifiers;
+    BrowserKey action;
+    bool before_page;
+  };
+  static constexpr Binding bindings[] = {
+      {GDK_KEY_F5, none, BrowserKey::reload, false},
+      {GDK_KEY_r, ctrl, BrowserKey::reload, false},
+      {GDK_KEY_F5, shift, BrowserKey::hard_reload, false},
+      {GDK_KEY_F5, ctrl, BrowserKey::hard_reload, false},
+      {GDK_KEY_r, ctrl | shift, BrowserKey::hard_reload, false},
+      {GDK_KEY_f, ctrl, BrowserKey::find, false},
+      {GDK_KEY_F3, none, BrowserKey::find_next, false},
+      {GDK_KEY_F3, shift, BrowserKey::find_previous, false},
+      {GDK_KEY_p, ctrl, BrowserKey::print, false},
+      {GDK_KEY_Back, none, BrowserKey::back, false},
+      {GDK_KEY_Forward, none, BrowserKey::forward, false},
+      {GDK_KEY_Left, alt, BrowserKey::back, true},
+      {GDK_KEY_Right, alt, BrowserKey::forward, true},
+  };
+  for (const auto& binding : bindings)
+    if (binding.key == key && binding.modifiers == modifiers && binding.before_page == before_page)
+      return binding.action;
+  return BrowserKey::none;
 }
 
 }  // namespace
+
+bool GtkWebView::act_on(BrowserKey key) {
+  switch (key) {
+    case BrowserKey::none:
+      return false;
+    case BrowserKey::reload:
+    case BrowserKey::hard_reload:
+      reload(key == BrowserKey::hard_reload);
+      break;
+    case BrowserKey::find:
+      find_bar_->open();
+      break;
+    case BrowserKey::find_next:
+      find_bar_->next();
+      break;
+    case BrowserKey::find_previous:
+      find_bar_->previous();
+      break;
+    case BrowserKey::print:
+      print_->ask();
+      break;
+    case BrowserKey::back:
+      webkit_web_view_go_back(view_);
+      break;
+    case BrowserKey::forward:
+      webkit_web_view_go_forward(view_);
+      break;
+  }
+  return true;
+}
+
+gboolean GtkWebView::on_key_before_page(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto& self = *static_cast<GtkWebView*>(data);
+  return self.act_on(browser_key(event, true));
+}
+
+// WebKit gives back the keys that the page has left (it did not prevent their default).
+gboolean GtkWebView::on_key_left_by_page(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto& self = *static_cast<GtkWebView*>(data);
+  return self.act_on(browser_key(event, false));
+}
+
+void GtkWebView::reload(bool bypass_cache) {
+  if (stopped_) {
+    stopped_page_pending_ = false;  // this load is the page's, whether or not the stand-in's began
+    webkit_web_view_load_uri(view_, stopped_->c_str());
+  } else if (bypass_cache) {
+    webkit_web_view_reload_bypass_cache(view_);
+  } else {
+    webkit_web_view_reload(view_);
+  }
+}
+
+// The window outlives its web process: WebKit starts a new one for the next load, which
+// is the program's page, at the address of the page that died (so it has no more than
+// that page had, and its Reload and F5 load that page again). If the program's page dies
+// as well, it is not loaded again and again: the view stays as it is until the user
+// reloads.
+gboolean GtkWebView::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto& self = *static_cast<GtkWebView*>(data);
+  if (self.stopped_) return TRUE;
+  const char* uri = webkit_web_view_get_uri(self.view_);
+  self.stopped_ = uri && *uri ? uri : "about:blank";
+  self.stopped_page_pending_ = true;
+  webkit_web_view_load_alternate_html(self.view_, stopped_page, self.stopped_->c_str(), self.stopped_->c_str());
+  return TRUE;
+}
+
+// Any load other than the program's stopped page ends its stand.
+void GtkWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto& self = *static_cast<GtkWebView*>(data);
+  if (event == WEBKIT_LOAD_STARTED && !std::exchange(self.stopped_page_pending_, false)) self.stopped_.reset();
+  if (event == WEBKIT_LOAD_FINISHED) mark_timeline("first page loaded");
+}
 
 GtkWebView::GtkWebView(const WebViewOptions& options, WebViewSetup setup)
     : transport_{options.label, std::move(setup.on_message)},
@@ -187,23 +338,42 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
 
   g_signal_connect(self->view_, "create", G_CALLBACK(refuse_new_window), nullptr);
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(decide_policy), self.get());
-  g_signal_connect(self->view_, "load-changed", G_CALLBACK(mark_load), nullptr);
+  g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_load_changed), self.get());
+  g_signal_connect(self->view_, "web-process-terminated", G_CALLBACK(on_web_process_ended), self.get());
+  g_signal_connect(self->view_, "key-press-event", G_CALLBACK(on_key_before_page), self.get());
+  g_signal_connect_after(self->view_, "key-press-event", G_CALLBACK(on_key_left_by_page), self.get());
   if (definition.file_drop_events) {
     g_signal_connect(self->view_, "drag-motion", G_CALLBACK(take_outside_motion), nullptr);
     g_signal_connect(self->view_, "drag-drop", G_CALLBACK(take_outside_drop), nullptr);
   }
   self->permissions_ = std::make_unique<PermissionPrompt>(self->view_);
   self->downloads_ = std::make_unique<DownloadList>(self->context_, self->view_);
+  self->print_ = std::make_unique<PrintDialog>(self->view_);
+
+  // The find bar lies over the top of the page: it takes no room of the window's, nor
+  // sets a width below which the window cannot go.
+  self->find_bar_ = std::make_unique<FindBar>(self->view_);
+  self->overlay_ = GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()));
+  gtk_container_add(GTK_CONTAINER(self->overlay_), GTK_WIDGET(self->view_));
+  gtk_widget_set_valign(self->find_bar_->widget(), GTK_ALIGN_START);
+  gtk_overlay_add_overlay(GTK_OVERLAY(self->overlay_), self->find_bar_->widget());
+  gtk_widget_show(GTK_WIDGET(self->view_));
   return self;
 }
 
 GtkWebView::~GtkWebView() {
+  find_bar_.reset();
+  print_.reset();
   downloads_.reset();
   permissions_.reset();
   if (question_) gtk_widget_destroy(question_);
   if (view_) {
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
+  }
+  if (overlay_) {
+    gtk_widget_destroy(overlay_);
+    g_object_unref(overlay_);
   }
   if (context_) g_object_unref(context_);
 }
