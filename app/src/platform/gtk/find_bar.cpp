@@ -35,7 +35,9 @@ FindBar::FindBar(WebKitWebView* view)
   // Escape in the text, or the close button, ends the search mode.
   gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), GTK_ENTRY(entry_));
   gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), TRUE);
-  gtk_widget_show_all(bar_);
+  // Hidden while closed: a closed bar's text would otherwise be the first stop of the
+  // window's focus, and the user's first keys after the start would go to it, not the page.
+  gtk_widget_show_all(row);
 
   g_signal_connect(entry_, "search-changed", G_CALLBACK(on_changed), this);
   g_signal_connect(entry_, "activate", G_CALLBACK(on_next), this);
@@ -54,6 +56,7 @@ FindBar::~FindBar() { g_signal_handlers_disconnect_by_data(finder_, this); }
 bool FindBar::has_text() const { return gtk_entry_get_text_length(GTK_ENTRY(entry_)) > 0; }
 
 void FindBar::open() {
+  gtk_widget_show(bar_);
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
   gtk_widget_grab_focus(entry_);  // selects the text
 }
@@ -117,6 +120,7 @@ void FindBar::on_mode(GObject*, GParamSpec*, gpointer data) {
   webkit_find_controller_search_finish(self.finder_);
   self.searching_ = false;
   gtk_label_set_text(GTK_LABEL(self.matches_), "");
+  gtk_widget_hide(self.bar_);
   gtk_widget_grab_focus(GTK_WIDGET(self.view_));
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/timeline.hpp"
+#include "platform/gtk/launch.hpp"
 #include "webview/data_folder.hpp"
 
 namespace ravelin {
@@ -129,8 +130,7 @@ constexpr const char* ask_title = "Open with another application";
 void open_if_confirmed(GtkDialog* dialog, gint response, gpointer) {
   if (response == GTK_RESPONSE_ACCEPT) {
     const char* uri = static_cast<const char*>(g_object_get_data(G_OBJECT(dialog), "uri"));
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_error_free(error);  // nothing to tell the page
+    ignore_failure(launch_default_handler(uri));  // nothing to tell the page
   }
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
