@@ -19,8 +19,9 @@ scripts and sends none):
   /nag           a big tel: link, and addresses for other applications that nobody clicked: a
                  hidden frame to mailto: and a tel: address every 200 ms
   /permissions   ?ask=notifications|geolocation|clipboard-read: asks for it at each click, reports the answer
-  /downloads     ?get=NAME,...: starts each download on its own once shown ("blob": a file the page
-                 makes, named attach.bin), then reports
+  /downloads     ?get=NAME,...: starts each download on its own once shown, ?pause=MS apart ("blob":
+                 a file the page makes, named attach.bin), then reports; a click downloads
+                 attach.bin; reports each key
 Downloads, as attachments: /download/attach.bin (a few bytes), /download/slow.bin (4 MiB over
 about four seconds), /download/broken.bin (ends the connection in the middle of a chunk).
 Reports arrive as POST /report with a JSON body, logged under "body".
