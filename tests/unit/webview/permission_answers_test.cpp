@@ -155,16 +155,13 @@ TEST(PermissionFile, IsWrittenWholeAndAnythingElseThereIsIgnoredThenReplaced) {
       << whole << std::string(permission_file_limit, ' ');
   EXPECT_EQ(PermissionAnswers::load(file).decision("https://a.example", notifications), std::nullopt);
 
+#ifndef _WIN32  // (links on Windows are the file seam's own tests')
   // A link to a file of answers is not followed, and saving replaces the link, not what
   // it leads to.
   const auto planted = dir.path() / "planted.json";
   ASSERT_TRUE(answers.save(planted));
   std::filesystem::remove(file);
-  try {
-    std::filesystem::create_symlink(planted, file);
-  } catch (const std::filesystem::filesystem_error& error) {
-    GTEST_SKIP() << "no links here: " << error.what();
-  }
+  std::filesystem::create_symlink(planted, file);
   EXPECT_EQ(PermissionAnswers::load(file).decision("https://a.example", notifications), std::nullopt);
   PermissionAnswers fresh;
   fresh.record("https://b.example", notifications, false);
@@ -172,6 +169,7 @@ TEST(PermissionFile, IsWrittenWholeAndAnythingElseThereIsIgnoredThenReplaced) {
   EXPECT_FALSE(std::filesystem::is_symlink(file));
   EXPECT_EQ(PermissionAnswers::load(file).decision("https://b.example", notifications), false);
   EXPECT_EQ(PermissionAnswers::load(planted).decision("https://a.example", notifications), true);
+#endif
 }
 
 TEST(AutomaticDownloads, APressLetsThePageStartOneDownloadAndEveryFurtherOneIsAsked) {
