@@ -125,11 +125,12 @@ class MultipleDownloadsTest(unittest.TestCase):
     holds for the origin, at later runs too."""
 
     def test_one_question_and_its_answer_holds(self):
-        many = ",".join(["attach.bin"] * 12)
+        # (Past about six quick downloads the engine itself holds back a page's script.)
+        many = ",".join(["attach.bin"] * 4)
         for key, answer in (("alt+b", "refused"), ("alt+a", "allowed")):
             with self.subTest(answer=answer), Session() as session:
                 folder = session.home / "Downloads"
-                service = session.start_service(next_path=f"/downloads?get={many}&pause=50")
+                service = session.start_service(next_path=f"/downloads?get={many}&pause=100")
 
                 def requested(since):
                     return len([r for r in service.requests() if r["path"] == "/download/attach.bin" and
@@ -154,7 +155,7 @@ class MultipleDownloadsTest(unittest.TestCase):
                         contents(folder)) == expected() and all(contents(folder).values()), 30,
                         lambda: (sorted(contents(folder)), requested(program.started)))
                     if answer == "allowed":
-                        self.assertGreater(len(contents(folder)), 3, "the page's downloads did not go on")
+                        self.assertGreaterEqual(len(contents(folder)), 4, "the page's downloads did not go on")
                     self.assertIsNone(window_titled(session, MULTIPLE_QUESTION), "asked again")
                     self.assertEqual(program.close(), 0, session.stderr_of(program.process))
                     for entry in folder.iterdir():
