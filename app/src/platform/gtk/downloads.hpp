@@ -75,8 +75,8 @@ class DownloadList {
   // Adds the item's row to the download window, made at the first download, and shows
   // the window without taking the keyboard; false once the program's window is gone.
   bool add_row(Item& item);
-  // The item is over: a refused one goes at once, and the oldest finished ones beyond
-  // the bound go with their rows.
+  // The item is over: one never shown (refused, or failed before it began) goes at
+  // once, and the oldest finished ones beyond the bound go with their rows.
   void finished(Item& item);
   std::shared_ptr<Item> shared_of(Item& item);
 
