@@ -19,8 +19,9 @@ scripts and sends none):
   /nag           a big tel: link, and addresses for other applications that nobody clicked: a
                  hidden frame to mailto: and a tel: address every 200 ms
   /permissions   ?ask=notifications|geolocation|clipboard-read: asks for it at each click, reports the answer
-  /downloads     ?get=NAME,...: starts each download on its own once shown ("blob": a file the page
-                 makes, named attach.bin), then reports
+  /downloads     ?get=NAME,...: starts each download on its own once shown, ?pause=MS apart ("blob":
+                 a file the page makes, named attach.bin), then reports; a click downloads
+                 attach.bin; reports each key
   /storage       ?step=keep: installs a service worker (/sw.js, whose install fills an offline cache) and
                  keeps a value in IndexedDB, localStorage and the origin's own files; ?step=check reads
                  them back; both report them and what navigator.storage answers

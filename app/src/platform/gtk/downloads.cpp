@@ -1,14 +1,20 @@
 #include "platform/gtk/downloads.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <vector>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/gtk/glib_error.hpp"
@@ -75,6 +81,65 @@ Status open_file(const std::filesystem::path& file) {
   return fail("Cannot open " + file.filename().string() + ": " + take_message(error));
 }
 
+// A staging folder's lock: its own descriptor, locked while the download is written.
+int lock_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// Removes a staging folder and what is in it. The web engine writes the file from its
+// own process and may still create it while the folder is being emptied after a cancel;
+// the removal is tried again until the folder is gone (briefly: it is done then).
+void remove_staging(const std::filesystem::path& folder) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error))) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Whether `name` is a staging folder's: the prefix and the six characters mkdtemp adds.
+bool is_staging_name(std::string_view name) {
+  return name.size() == staging_prefix.size() + 6 && name.starts_with(staging_prefix);
+}
+
+// Empties and removes the staging folder `name` in the open folder `parent` when it is
+// one of the program's own that nobody holds. Anything unexpected leaves it as it is.
+void remove_if_stale(int parent, const char* name) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat status {};
+  const bool ours = ::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 07777) == 0700;
+  if (!ours || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {  // held: a running program's
+    ::close(fd);
+    return;
+  }
+  DIR* entries = ::fdopendir(fd);  // takes the descriptor, and the lock with it
+  if (!entries) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> files;
+  bool only_files = true;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") continue;
+    struct stat inner {};
+    if (::fstatat(fd, entry->d_name, &inner, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(inner.st_mode)) {
+      only_files = false;
+      break;
+    }
+    files.emplace_back(entry_name);
+  }
+  if (only_files) {
+    for (const auto& file : files) ::unlinkat(fd, file.c_str(), 0);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+  }
+  ::closedir(entries);
+}
+
 std::string size_text(guint64 bytes) {
   gchar* text = g_format_size(bytes);
   std::string result = text;
@@ -112,6 +177,20 @@ std::string numbered_name(std::string_view name, int n) {
   return std::string(name.substr(0, at)) + " (" + std::to_string(n) + ")" + std::string(name.substr(at));
 }
 
+void remove_stale_staging(const std::filesystem::path& folder) {
+  const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return;
+  DIR* entries = ::fdopendir(::dup(parent));
+  if (entries) {
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(entries))
+      if (is_staging_name(entry->d_name)) candidates.emplace_back(entry->d_name);
+    ::closedir(entries);
+    for (const auto& name : candidates) remove_if_stale(parent, name.c_str());
+  }
+  ::close(parent);
+}
+
 Result<std::filesystem::path> move_to_free_name(const std::filesystem::path& from,
                                                 const std::filesystem::path& folder, std::string_view name) {
   for (int n = 0; n < most_alternatives; ++n) {
@@ -126,8 +205,10 @@ Result<std::filesystem::path> move_to_free_name(const std::filesystem::path& fro
 struct DownloadList::Item {
   DownloadList& list;
   WebKitDownload* download;
+  bool automatic = false;  // one of several the page started on its own
   std::filesystem::path folder;   // where it goes
   std::filesystem::path staging;  // the private folder it is written in meanwhile
+  int staging_lock = -1;
   std::string name;
   bool done = false;
   std::string failure;
@@ -154,14 +235,15 @@ struct DownloadList::Item {
       webkit_download_cancel(download);
       discard();
     }
+    if (row) gtk_widget_destroy(gtk_widget_get_parent(row));  // the list box's row around it
     g_object_unref(download);
   }
 
   void discard() {
-    if (staging.empty()) return;
-    std::error_code error;
-    std::filesystem::remove_all(staging, error);
+    if (!staging.empty()) remove_staging(staging);
     staging.clear();
+    if (staging_lock >= 0) ::close(staging_lock);
+    staging_lock = -1;
   }
 
   void fail_with(std::string text) {
@@ -169,31 +251,55 @@ struct DownloadList::Item {
     webkit_download_cancel(download);
   }
 
+  // Where the download is written, decided once the user has let it go on.
   static gboolean on_decide(WebKitDownload*, gchar* suggested, gpointer data) {
     auto& self = *static_cast<Item*>(data);
     self.name = download_file_name(suggested ? suggested : "");
-    self.folder = user_download_folder();
-    self.show();
-    std::error_code error;
-    std::filesystem::create_directories(self.folder, error);
-    if (error) {
-      self.fail_with("Cannot make the folder " + self.folder.string() + ": " + error.message());
+    if (!self.automatic) {
+      self.go_on();
       return TRUE;
     }
-    std::string staging = (self.folder / ".ravelin-download-XXXXXX").string();
-    if (!g_mkdtemp_full(staging.data(), 0700)) {
-      self.fail_with("Cannot write in " + self.folder.string() + ": " + std::strerror(errno));
-      return TRUE;
-    }
-    self.staging = staging;
-    gchar* uri = g_filename_to_uri((self.staging / self.name).c_str(), nullptr, nullptr);
-    webkit_download_set_allow_overwrite(self.download, FALSE);
-    webkit_download_set_destination(self.download, uri);
-    g_free(uri);
+    // Answered later (the download waits meanwhile), or never, if it goes first.
+    std::weak_ptr<Item> item = self.list.shared_of(self);
+    WebKitWebView* view = webkit_download_get_web_view(self.download);
+    self.list.prompt_.ask(view ? page_origin(view) : "", {PermissionKind::automatic_downloads}, [item](bool allowed) {
+      auto self = item.lock();
+      if (!self) return;
+      if (allowed)
+        self->go_on();
+      else
+        webkit_download_cancel(self->download);  // refused: it goes without a trace
+    });
     return TRUE;
   }
 
-  static void on_data(WebKitDownload*, guint64, gpointer data) { static_cast<Item*>(data)->show(); }
+  void go_on() {
+    folder = list.folder_;
+    if (!list.add_row(*this)) {  // the window is gone: so is the download
+      webkit_download_cancel(download);
+      return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      fail_with("Cannot make the folder " + folder.string() + ": " + error.message());
+      return;
+    }
+    std::string made = (folder / (std::string(staging_prefix) + "XXXXXX")).string();
+    if (!g_mkdtemp_full(made.data(), 0700)) {
+      fail_with("Cannot write in " + folder.string() + ": " + std::strerror(errno));
+      return;
+    }
+    staging = made;
+    staging_lock = lock_folder(staging);
+    gchar* uri = g_filename_to_uri((staging / name).c_str(), nullptr, nullptr);
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    update();
+  }
+
+  static void on_data(WebKitDownload*, guint64, gpointer data) { static_cast<Item*>(data)->update(); }
 
   static void on_failed(WebKitDownload*, GError* error, gpointer data) {
     auto& self = *static_cast<Item*>(data);
@@ -214,8 +320,8 @@ struct DownloadList::Item {
         self.failure = moved.error().message;
     }
     self.discard();
-    self.show();
-    if (self.row && self.saved) gtk_widget_grab_focus(self.open);
+    self.update();
+    self.list.finished(self);  // may release the item: the last thing done here
   }
 
   void make_row(GtkWidget* rows) {
@@ -251,9 +357,10 @@ struct DownloadList::Item {
     gtk_list_box_insert(GTK_LIST_BOX(rows), row, -1);
   }
 
-  // Brings the row up to date: name, progress while it runs, then where it went.
-  void show() {
-    if (!list.show_window(*this)) return;
+  // Brings the row, if the window still has it, up to date: name, progress while it
+  // runs, then where it went. It never shows the window.
+  void update() {
+    if (!row) return;
     gtk_label_set_markup(GTK_LABEL(title), ("<b>" + escaped(saved ? saved->filename().string() : name) + "</b>").c_str());
     const guint64 received = webkit_download_get_received_data_length(download);
     WebKitURIResponse* response = webkit_download_get_response(download);
@@ -281,12 +388,24 @@ struct DownloadList::Item {
   }
 };
 
-DownloadList::DownloadList(WebKitWebContext* context, WebKitWebView* view) : context_(context), view_(view) {
+DownloadList::DownloadList(WebKitWebContext* context, WebKitWebView* view, PermissionPrompt& prompt,
+                           std::filesystem::path folder)
+    : context_(context), view_(view), prompt_(prompt), folder_(std::move(folder)) {
+  // Before any download of this run, so that only a killed run's folders are found.
+  remove_stale_staging(folder_);
   g_signal_connect(context_, "download-started", G_CALLBACK(on_started), this);
+  // A press in the page is the user's: the page may start one download on it.
+  auto pressed = +[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+    static_cast<DownloadList*>(data)->automatic_.user_pressed();
+    return FALSE;
+  };
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(pressed), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(pressed), this);
 }
 
 DownloadList::~DownloadList() {
   g_signal_handlers_disconnect_by_data(context_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
   items_.clear();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -294,12 +413,48 @@ DownloadList::~DownloadList() {
   }
 }
 
-void DownloadList::on_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  auto& self = *static_cast<DownloadList*>(data);
-  self.items_.push_back(std::make_unique<Item>(self, download));
+std::size_t DownloadList::rows() const {
+  if (!rows_) return 0;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(rows_));
+  const std::size_t count = g_list_length(children);
+  g_list_free(children);
+  return count;
 }
 
-bool DownloadList::show_window(Item& item) {
+std::shared_ptr<DownloadList::Item> DownloadList::shared_of(Item& item) {
+  for (auto& each : items_)
+    if (each.get() == &item) return each;
+  return nullptr;
+}
+
+void DownloadList::on_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto& self = *static_cast<DownloadList*>(data);
+  auto item = std::make_shared<Item>(self, download);
+  // A download the program starts itself has no page; one of a page without an origin
+  // is asked about, and so refused.
+  if (WebKitWebView* view = webkit_download_get_web_view(download))
+    item->automatic = self.automatic_.is_automatic(page_origin(view));
+  self.items_.push_back(std::move(item));
+}
+
+void DownloadList::finished(Item& item) {
+  // One never shown (refused, or failed before it began) goes at once.
+  if (!item.row) {
+    std::erase_if(items_, [target = &item](const auto& each) { return each.get() == target; });
+    return;
+  }
+  auto finished = static_cast<std::size_t>(std::ranges::count_if(items_, [](const auto& each) { return each->done; }));
+  for (auto each = items_.begin(); each != items_.end() && finished > most_finished_downloads;) {
+    if ((*each)->done) {
+      each = items_.erase(each);
+      --finished;
+    } else {
+      ++each;
+    }
+  }
+}
+
+bool DownloadList::add_row(Item& item) {
   if (!window_) {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
     if (!GTK_IS_WINDOW(toplevel) || !gtk_widget_get_visible(toplevel)) return false;  // the window is gone
@@ -316,8 +471,14 @@ bool DownloadList::show_window(Item& item) {
     gtk_list_box_set_selection_mode(GTK_LIST_BOX(rows_), GTK_SELECTION_NONE);
     gtk_container_add(GTK_CONTAINER(scrolled), rows_);
     gtk_container_add(GTK_CONTAINER(window_), scrolled);
-    // Closing it hides it; the list stays for the next time.
-    g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    // Closing it hides it; the list stays for the next download. Its native window goes
+    // too: shown again, a window mapped before would be stamped with the time of the
+    // user's last press in the page, and the window manager would give it the keyboard.
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget* window, GdkEvent*, gpointer) -> gboolean {
+                       gtk_widget_hide(window);
+                       gtk_widget_unrealize(window);
+                       return TRUE;
+                     }), nullptr);
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                        auto& self = *static_cast<DownloadList*>(data);
                        self.window_ = self.rows_ = nullptr;
@@ -325,7 +486,8 @@ bool DownloadList::show_window(Item& item) {
                      }), this);
     gtk_widget_show_all(scrolled);
   }
-  if (!item.row) item.make_row(rows_);
+  if (item.row) return true;
+  item.make_row(rows_);
   if (!gtk_widget_get_visible(window_)) gtk_widget_show(window_);
   return true;
 }

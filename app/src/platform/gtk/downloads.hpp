@@ -5,6 +5,12 @@
 // on; a file already there is never opened, replaced or removed. A download that fails
 // or is cancelled leaves nothing. Each is shown in the window's download window: its
 // name, its progress, where it went, and buttons to open it or its folder.
+//
+// The download window comes up for a new download only, never taking the keyboard from
+// the page; once the user closes it, the downloads it showed do not bring it back. It
+// keeps the last most_finished_downloads finished downloads. A page that starts several
+// downloads of its own, without the user's pressing anything in it, is asked about
+// (PermissionPrompt); a refused download is dropped without a trace.
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +23,8 @@
 #include <webkit2/webkit2.h>
 
 #include "base/error.hpp"
+#include "platform/gtk/permission_prompt.hpp"
+#include "webview/permission_answers.hpp"
 
 namespace ravelin {
 
@@ -36,26 +44,50 @@ std::string numbered_name(std::string_view name, int n);
 Result<std::filesystem::path> move_to_free_name(const std::filesystem::path& from,
                                                 const std::filesystem::path& folder, std::string_view name);
 
+// A download is written in a private folder of this prefix in the download folder; it
+// is held locked (flock) while the program runs, so that a later run can tell one that
+// a killed run left.
+inline constexpr std::string_view staging_prefix = ".ravelin-download-";
+
+// Removes from `folder` the staging folders that no running program holds: each is a
+// folder of the program's own making (its name, the user's own, mode 0700, holding
+// files alone), nothing else, and never what a link leads to.
+void remove_stale_staging(const std::filesystem::path& folder);
+
+inline constexpr std::size_t most_finished_downloads = 50;
+
 class DownloadList {
  public:
-  explicit DownloadList(WebKitWebContext* context, WebKitWebView* view);
+  DownloadList(WebKitWebContext* context, WebKitWebView* view, PermissionPrompt& prompt,
+               std::filesystem::path folder = user_download_folder());
   ~DownloadList();
   DownloadList(const DownloadList&) = delete;
   DownloadList& operator=(const DownloadList&) = delete;
+
+  // The downloads held, running and finished, and the rows of the download window.
+  std::size_t size() const { return items_.size(); }
+  std::size_t rows() const;
 
   struct Item;
 
  private:
   static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
-  // Shows the download window, made at the first download, with a row for the item;
-  // false once the program's window is gone.
-  bool show_window(Item& item);
+  // Adds the item's row to the download window, made at the first download, and shows
+  // the window without taking the keyboard; false once the program's window is gone.
+  bool add_row(Item& item);
+  // The item is over: one never shown (refused, or failed before it began) goes at
+  // once, and the oldest finished ones beyond the bound go with their rows.
+  void finished(Item& item);
+  std::shared_ptr<Item> shared_of(Item& item);
 
   WebKitWebContext* context_;
   WebKitWebView* view_;
+  PermissionPrompt& prompt_;
+  std::filesystem::path folder_;
+  AutomaticDownloads automatic_;
   GtkWidget* window_ = nullptr;
   GtkWidget* rows_ = nullptr;
-  std::vector<std::unique_ptr<Item>> items_;
+  std::vector<std::shared_ptr<Item>> items_;  // in the order they started
 };
 
 }  // namespace ravelin

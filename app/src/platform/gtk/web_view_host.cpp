@@ -346,8 +346,9 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
     g_signal_connect(self->view_, "drag-motion", G_CALLBACK(take_outside_motion), nullptr);
     g_signal_connect(self->view_, "drag-drop", G_CALLBACK(take_outside_drop), nullptr);
   }
-  self->permissions_ = std::make_unique<PermissionPrompt>(self->view_);
-  self->downloads_ = std::make_unique<DownloadList>(self->context_, self->view_);
+  self->permissions_ = std::make_unique<PermissionPrompt>(
+      self->view_, definition.private_browsing ? std::filesystem::path() : options.data_folder);
+  self->downloads_ = std::make_unique<DownloadList>(self->context_, self->view_, *self->permissions_);
   self->print_ = std::make_unique<PrintDialog>(self->view_);
 
   // The find bar lies over the top of the page: it takes no room of the window's, nor
