@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/gtk/glib_error.hpp"
+#include "platform/gtk/launch.hpp"
 #include "platform/gtk/reveal.hpp"
 
 namespace ravelin {
@@ -73,12 +74,13 @@ void run_aside(std::function<Status()> work, GtkWidget* label) {
 }
 
 Status open_file(const std::filesystem::path& file) {
-  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
   GError* error = nullptr;
-  const bool opened = uri && g_app_info_launch_default_for_uri(uri, nullptr, &error);
+  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, &error);
+  if (!uri) return fail("Cannot open " + file.filename().string() + ": " + take_message(error));
+  auto opened = launch_default_handler(uri);
   g_free(uri);
-  if (opened) return {};
-  return fail("Cannot open " + file.filename().string() + ": " + take_message(error));
+  if (!opened) return fail("Cannot open " + file.filename().string() + ": " + opened.error().message);
+  return {};
 }
 
 // A staging folder's lock: its own descriptor, locked while the download is written.
