@@ -108,8 +108,8 @@ class SilentInstall(WineTest):
         entries = self.uninstall_entries()
         self.assertEqual([(e["DisplayVersion"], e["Publisher"]) for e in entries], [(VERSION, PUBLISHER)])
 
-        started = self.start(program=program)
-        self.window()
+        started = self.start(program=program, limit=300)
+        self.started_window(started)
         self.wait_for_call("WebView.Navigate")
         self.assertIn(f"client DLL {windows_path(self.stable / CLIENT_DLL)}", self.calls())
         self.probe("close", TITLE)
