@@ -276,6 +276,23 @@ TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {
   EXPECT_EQ(make_instance_channel()->acquire(id, payload, {}), InstanceRole::first);
 }
 
+TEST(Win32InstanceChannel, APayloadOverOneMebibyteIsRefusedUnread) {
+  const std::string id = "com.example.ravelin-bound-test";
+  std::vector<std::size_t> received;
+  auto first = make_instance_channel();
+  ASSERT_EQ(first->acquire(id, "unused", [&](std::string_view p) { received.push_back(p.size()); }), InstanceRole::first);
+  HWND window = FindWindowW(L"com.example.ravelin-bound-test-sic", L"com.example.ravelin-bound-test-siw");
+  ASSERT_TRUE(window);
+  std::string payload((std::size_t{1} << 20) + 1, '|');
+  // (bytes sent, the receiver's answer)
+  const std::pair<std::size_t, LRESULT> cases[] = {{payload.size() - 1, 1}, {payload.size(), 0}};
+  for (const auto& [size, answer] : cases) {
+    COPYDATASTRUCT data{HANDOFF_DATA_KIND, static_cast<DWORD>(size), payload.data()};
+    EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), answer) << size;
+  }
+  EXPECT_EQ(received, std::vector<std::size_t>{payload.size() - 1});
+}
+
 TEST(Win32InstanceChannel, ALaunchThatFindsTheLockBeforeTheHandOffWindowWaitsForTheWindow) {
   const std::wstring id = L"com.example.ravelin-late-window-test";
   const std::wstring class_name = id + L"-sic", title = id + L"-siw";
