@@ -1,7 +1,8 @@
 // What the Win32 backend does beyond the contract suite that every backend keeps
 // (tests/contract): posted tasks inside a modal loop, woken once for many, and when the
 // loop's queue is full, the window's place and icon, the
-// private origin's answers when the shell fails to make one, and the instance channel.
+// private origin's answers when the shell fails to make one, files past MAX_PATH, and
+// the instance channel.
 // The tests' stand-in runtime is registered while they run.
 
 #include <windows.h>
@@ -20,8 +21,11 @@
 #include <vector>
 
 #include "instance/instance_channel.hpp"
+#include "os/read_file.hpp"
+#include "os/replace_file.hpp"
 #include "platform/win32/win32_port.hpp"
 #include "platform/win32/win32_window.hpp"
+#include "webview/data_folder.hpp"
 
 extern "C" BOOL(WINAPI* __imp_PostMessageW)(HWND, UINT, WPARAM, LPARAM);
 
@@ -246,6 +250,26 @@ TEST(Win32WebTraffic, ARequestWhoseResponderIsLetGoOffTheLoopIsAnsweredWith500On
   std::string text;
   for (std::size_t i = 0; i + 1 < body.size(); i += 2) text += static_cast<char>(std::stoi(body.substr(i, 2), nullptr, 16));
   EXPECT_EQ(text, "no answer was made for the request");
+}
+
+// The user's folders may lie deeper than MAX_PATH (260 characters): the program's own
+// file calls take such paths as they are. (Wine sets no such limit; Windows takes them
+// from programs that declare long-path awareness, as ravelin.exe's manifest does.)
+TEST(Win32Files, TheProgramsFilesAndFoldersPastMaxPath) {
+  const auto root = std::filesystem::temp_directory_path() / ("ravelin-long-" + std::to_string(GetCurrentProcessId()));
+  const auto deep = root / std::string(120, 'a') / std::string(120, 'b');
+  ASSERT_GT(deep.native().size(), std::size_t{MAX_PATH});
+  ASSERT_TRUE(prepare_webview_folder(deep, "com.example.ravelin"));
+  EXPECT_TRUE(std::filesystem::is_directory(deep / "com.example.ravelin"));
+  const auto file = deep / ".window-state.json";
+  ASSERT_TRUE(replace_file(file, "{}"));
+  ASSERT_TRUE(replace_file(file, "{\"main\": {}}"));
+  EXPECT_EQ(read_regular_file(file, 100).value_or("unread"), "{\"main\": {}}");
+  // (The C runtime's remove_all stops at MAX_PATH under Wine: removed by the system's calls.)
+  DeleteFileW(file.c_str());
+  RemoveDirectoryW((deep / "com.example.ravelin").c_str());
+  for (auto folder = deep; folder != root.parent_path(); folder = folder.parent_path()) RemoveDirectoryW(folder.c_str());
+  EXPECT_FALSE(std::filesystem::exists(root));
 }
 
 TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {

@@ -15,6 +15,7 @@ import time
 import unittest
 from dataclasses import dataclass
 from pathlib import Path
+from xml.etree import ElementTree
 
 from wine import (BETA, CANARY, CLIENT_DLL, DEV, EDGE_BROWSER, IDENTIFIER, RUNTIME_VERSION, STABLE, TITLE, WINE,
                   WineTest, windows_path)
@@ -171,6 +172,13 @@ class Executable(unittest.TestCase):
         content = self.exe.read_bytes()
         for text in ("Ravelin", "1.1.0", IDENTIFIER):
             self.assertIn(text.encode("utf-16-le"), content, f"the version resource lacks {text}")
+
+    def test_its_manifest_declares_long_paths(self):
+        content = self.exe.read_bytes()
+        start = content.index(b"<assembly ")
+        manifest = ElementTree.fromstring(content[start:content.index(b"</assembly>", start) + len(b"</assembly>")])
+        settings = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+        self.assertEqual([e.text for e in manifest.iter(f"{settings}longPathAware")], ["true"])
 
     def test_reserves_1_mib_for_the_main_threads_stack(self):
         reserve = re.search(r"^SizeOfStackReserve\s+([0-9a-fA-F]+)$", self.header, re.MULTILINE)
