@@ -768,6 +768,8 @@ DISCOVERY = [
     ("a relative folder is in the program's folder, whatever the current folder",
      [Runtime("stable", STABLE), Runtime("WebView2", under="program"), Runtime("WebView2", under="current")], [],
      {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "WebView2"}, True, "WebView2", 1),
+    ("a policy for the app's model ID alone, in the check as in the creation", [Runtime("fixed")],
+     [("HKLM", "BrowserExecutableFolder", IDENTIFIER, "{fixed}", "REG_SZ")], {}, False, "fixed", 1),
     ("an empty variable counts as unset", STABLE_AND_FIXED,
      [("HKLM", "BrowserExecutableFolder", "*", "{fixed}", "REG_SZ")], {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": ""},
      True, "fixed", 1),
