@@ -27,6 +27,9 @@
 //                                fail with E_OUTOFMEMORY; each logs
 //                                "Environment.CreateWebResourceResponse STATUS failed"
 //   navigate URI                 a top-level navigation to URI starts
+//   process-failed KIND          a process of the web view failed, of the
+//                                COREWEBVIEW2_PROCESS_FAILED_KIND numbered KIND (0:
+//                                the browser process exited); logs "ProcessFailed KIND"
 //   close                        the user closes the window, at once (the next line
 //                                is raised only if the web view still runs)
 //
@@ -388,6 +391,18 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
   BOOL handled_ = FALSE;
 };
 
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(int kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  int kind_;
+};
+
 // Keeps one handler of an event, as the runtime would.
 template <class Handler>
 class Registration {
@@ -448,7 +463,10 @@ class WebView final : public Object<ICoreWebView2, IID_WebView> {
   UNUSED_SLOT(22)
   UNUSED_SLOT(23)
   UNUSED_SLOT(24)
-  UNUSED_SLOT(25)
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return failures_.add("ProcessFailed", handler, token);
+  }
   UNUSED_SLOT(26)
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
@@ -539,6 +557,7 @@ class WebView final : public Object<ICoreWebView2, IID_WebView> {
       SendMessageW(parent_, WM_CLOSE, 0, 0);
       return;
     }
+    if (verb == "process-failed") return fail_process(std::stoi(rest));
     if (verb == "message" || verb == "message-object") return post(first, tail, verb == "message");
     if (verb == "new-window") return open_window(rest);
     record("the drive file has an unknown line: " + line);
@@ -567,6 +586,13 @@ class WebView final : public Object<ICoreWebView2, IID_WebView> {
     record("NavigationStarting " + uri);
     if (navigations_.get()) navigations_.get()->Invoke(this, nullptr);
   }
+  void fail_process(int kind) {
+    record("ProcessFailed " + std::to_string(kind));
+    if (!failures_.get()) return;
+    auto* args = new ProcessFailedArgs(kind);
+    failures_.get()->Invoke(this, args);
+    args->Release();
+  }
   void open_window(const std::string& uri) {
     if (!new_windows_.get()) return record("NewWindowRequested " + uri + " with no handler: a window opened");
     auto* args = new NewWindowArgs;
@@ -581,6 +607,7 @@ class WebView final : public Object<ICoreWebView2, IID_WebView> {
   Registration<ICoreWebView2WebMessageReceivedEventHandler> messages_;
   Registration<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
   Registration<ICoreWebView2WebResourceRequestedEventHandler> resources_;
+  Registration<ICoreWebView2ProcessFailedEventHandler> failures_;
   std::vector<std::string> filters_;
 };
 
@@ -629,6 +656,7 @@ void WebView::close() {
   messages_.reset(nullptr);
   new_windows_.reset(nullptr);
   resources_.reset(nullptr);
+  failures_.reset(nullptr);
   if (driven == this) {
     KillTimer(later_window(), drive_timer);
     driven = nullptr;

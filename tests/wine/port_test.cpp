@@ -1,7 +1,8 @@
 // What the Win32 backend does beyond the contract suite that every backend keeps
 // (tests/contract): posted tasks inside a modal loop, woken once for many, and when the
 // loop's queue is full, the window's place and icon, the
-// private origin's answers when the shell fails to make one, and the instance channel.
+// private origin's answers when the shell fails to make one, files past MAX_PATH, and
+// the instance channel.
 // The tests' stand-in runtime is registered while they run.
 
 #include <windows.h>
@@ -20,8 +21,11 @@
 #include <vector>
 
 #include "instance/instance_channel.hpp"
+#include "os/read_file.hpp"
+#include "os/replace_file.hpp"
 #include "platform/win32/win32_port.hpp"
 #include "platform/win32/win32_window.hpp"
+#include "webview/data_folder.hpp"
 
 extern "C" BOOL(WINAPI* __imp_PostMessageW)(HWND, UINT, WPARAM, LPARAM);
 
@@ -248,6 +252,26 @@ TEST(Win32WebTraffic, ARequestWhoseResponderIsLetGoOffTheLoopIsAnsweredWith500On
   EXPECT_EQ(text, "no answer was made for the request");
 }
 
+// The user's folders may lie deeper than MAX_PATH (260 characters): the program's own
+// file calls take such paths as they are. (Wine sets no such limit; Windows takes them
+// from programs that declare long-path awareness, as ravelin.exe's manifest does.)
+TEST(Win32Files, TheProgramsFilesAndFoldersPastMaxPath) {
+  const auto root = std::filesystem::temp_directory_path() / ("ravelin-long-" + std::to_string(GetCurrentProcessId()));
+  const auto deep = root / std::string(120, 'a') / std::string(120, 'b');
+  ASSERT_GT(deep.native().size(), std::size_t{MAX_PATH});
+  ASSERT_TRUE(prepare_webview_folder(deep, "com.example.ravelin"));
+  EXPECT_TRUE(std::filesystem::is_directory(deep / "com.example.ravelin"));
+  const auto file = deep / ".window-state.json";
+  ASSERT_TRUE(replace_file(file, "{}"));
+  ASSERT_TRUE(replace_file(file, "{\"main\": {}}"));
+  EXPECT_EQ(read_regular_file(file, 100).value_or("unread"), "{\"main\": {}}");
+  // (The C runtime's remove_all stops at MAX_PATH under Wine: removed by the system's calls.)
+  DeleteFileW(file.c_str());
+  RemoveDirectoryW((deep / "com.example.ravelin").c_str());
+  for (auto folder = deep; folder != root.parent_path(); folder = folder.parent_path()) RemoveDirectoryW(folder.c_str());
+  EXPECT_FALSE(std::filesystem::exists(root));
+}
+
 TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {
   const std::string id = "com.example.ravelin-channel-test";
   std::vector<std::string> received;
@@ -274,6 +298,23 @@ TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {
   EXPECT_EQ(make_instance_channel()->acquire(id, payload, {}), InstanceRole::independent);
   first.reset();
   EXPECT_EQ(make_instance_channel()->acquire(id, payload, {}), InstanceRole::first);
+}
+
+TEST(Win32InstanceChannel, APayloadOverOneMebibyteIsRefusedUnread) {
+  const std::string id = "com.example.ravelin-bound-test";
+  std::vector<std::size_t> received;
+  auto first = make_instance_channel();
+  ASSERT_EQ(first->acquire(id, "unused", [&](std::string_view p) { received.push_back(p.size()); }), InstanceRole::first);
+  HWND window = FindWindowW(L"com.example.ravelin-bound-test-sic", L"com.example.ravelin-bound-test-siw");
+  ASSERT_TRUE(window);
+  std::string payload((std::size_t{1} << 20) + 1, '|');
+  // (bytes sent, the receiver's answer)
+  const std::pair<std::size_t, LRESULT> cases[] = {{payload.size() - 1, 1}, {payload.size(), 0}};
+  for (const auto& [size, answer] : cases) {
+    COPYDATASTRUCT data{HANDOFF_DATA_KIND, static_cast<DWORD>(size), payload.data()};
+    EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), answer) << size;
+  }
+  EXPECT_EQ(received, std::vector<std::size_t>{payload.size() - 1});
 }
 
 TEST(Win32InstanceChannel, ALaunchThatFindsTheLockBeforeTheHandOffWindowWaitsForTheWindow) {

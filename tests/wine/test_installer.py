@@ -3,12 +3,14 @@ install, start and uninstall under Wine (which applies no shortcut properties, s
 shortcut's application user model ID is checked in the package's tables)."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
+import uuid
 from pathlib import Path
 
-from wine import CLIENT_DLL, IDENTIFIER, TITLE, WINE, WineTest, user_folder, windows_path
+from wine import CLIENT_DLL, IDENTIFIER, TITLE, WINE, WineTest, user_folder, windows_path, wine_command
 
 MSI = Path(os.environ.get("RAVELIN_MSI", ""))
 VERSION = os.environ.get("RAVELIN_VERSION", "")
@@ -48,10 +50,22 @@ class SilentInstall(WineTest):
     """Installed on a computer with a WebView2 runtime (the stand-in, registered per
     machine as the runtime's installer does), the program needs nothing else."""
 
-    def msiexec(self, action):
+    def msiexec(self, action, package=MSI):
         with tempfile.TemporaryFile(dir=self.folder) as output:
-            return subprocess.run(["timeout", "-k", "5", "180", WINE, "msiexec", action, windows_path(MSI), "/qn"],
+            return subprocess.run(["timeout", "-k", "5", "180", WINE, "msiexec", action, windows_path(package), "/qn"],
                                   stdin=subprocess.DEVNULL, stdout=output, stderr=output).returncode
+
+    def rebuild(self):
+        """The package as another build of the same version makes it: the same tables with a
+        product code and a package code of its own."""
+        rebuilt = self.folder / "rebuilt.msi"
+        shutil.copy(MSI, rebuilt)
+        product_code, package_code = (f"{{{str(uuid.uuid4()).upper()}}}" for _ in range(2))
+        subprocess.run(["msibuild", str(rebuilt), "-q",
+                        f"UPDATE Property SET Value = '{product_code}' WHERE Property = 'ProductCode'"], check=True)
+        subprocess.run(["msibuild", str(rebuilt), "-s", "Installation Database", PUBLISHER, "x64;1033", package_code],
+                       check=True)
+        return rebuilt
 
     def uninstall_entries(self):
         entries = []
@@ -68,6 +82,22 @@ class SilentInstall(WineTest):
                     entries.append(values)
         return entries
 
+    def test_a_rebuild_of_the_installed_version_replaces_it_and_its_uninstall_leaves_nothing(self):
+        rebuilt = self.rebuild()
+        self.addCleanup(self.msiexec, "/x")
+        self.addCleanup(self.msiexec, "/x", rebuilt)
+        program = user_folder() / "AppData/Local/Programs" / TITLE / "ravelin.exe"
+        self.assertEqual(self.msiexec("/i"), 0)
+        self.assertEqual(self.msiexec("/i", rebuilt), 0)
+        self.assertEqual([(e["DisplayVersion"], e["Publisher"]) for e in self.uninstall_entries()], [(VERSION, PUBLISHER)])
+        self.assertTrue(program.is_file())
+
+        self.assertEqual(self.msiexec("/x", rebuilt), 0)
+        self.assertEqual(self.uninstall_entries(), [])
+        self.assertFalse(program.parent.exists())
+        self.assertNotEqual(wine_command("reg", "query", rf"HKCU\Software\{PUBLISHER}\{TITLE}"), 0,
+                            "the installer's registry values were left")
+
     def test_installs_starts_and_uninstalls_leaving_the_user_data(self):
         self.addCleanup(self.msiexec, "/x")
         self.assertEqual(self.msiexec("/i"), 0)
@@ -78,8 +108,8 @@ class SilentInstall(WineTest):
         entries = self.uninstall_entries()
         self.assertEqual([(e["DisplayVersion"], e["Publisher"]) for e in entries], [(VERSION, PUBLISHER)])
 
-        started = self.start(program=program)
-        self.window()
+        started = self.start(program=program, limit=300)
+        self.started_window(started)
         self.wait_for_call("WebView.Navigate")
         self.assertIn(f"client DLL {windows_path(self.stable / CLIENT_DLL)}", self.calls())
         self.probe("close", TITLE)

@@ -15,6 +15,7 @@ import time
 import unittest
 from dataclasses import dataclass
 from pathlib import Path
+from xml.etree import ElementTree
 
 from wine import (BETA, CANARY, CLIENT_DLL, DEV, EDGE_BROWSER, IDENTIFIER, RUNTIME_VERSION, STABLE, TITLE, WINE,
                   WineTest, windows_path)
@@ -172,6 +173,13 @@ class Executable(unittest.TestCase):
         for text in ("Ravelin", "1.1.0", IDENTIFIER):
             self.assertIn(text.encode("utf-16-le"), content, f"the version resource lacks {text}")
 
+    def test_its_manifest_declares_long_paths(self):
+        content = self.exe.read_bytes()
+        start = content.index(b"<assembly ")
+        manifest = ElementTree.fromstring(content[start:content.index(b"</assembly>", start) + len(b"</assembly>")])
+        settings = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+        self.assertEqual([e.text for e in manifest.iter(f"{settings}longPathAware")], ["true"])
+
     def test_reserves_1_mib_for_the_main_threads_stack(self):
         reserve = re.search(r"^SizeOfStackReserve\s+([0-9a-fA-F]+)$", self.header, re.MULTILINE)
         self.assertEqual(int(reserve.group(1), 16), 1024 * 1024)
@@ -207,6 +215,7 @@ class FirstLaunch(WineTest):
             "Environment.CreateCoreWebView2Controller window",
             *SETTINGS,
             "Controller.put_AllowExternalDrop 0",
+            "WebView.add_ProcessFailed",
             *TRAFFIC,
             "Controller.put_Bounds 0 0 1200 800",
             "Controller.put_IsVisible 1",
@@ -650,6 +659,53 @@ class Traffic(WineTest):
         self.assertTrue(self.probe_json("window", TITLE, "5")["maximized"], "toggling did not maximize the window")
         self.end()
 
+    def test_the_browser_process_s_end_makes_the_web_view_again_on_the_start_page_once_a_minute(self):
+        created = "CreateWebViewEnvironmentWithOptionsInternal "
+        self.probe("move", TITLE, "140", "90")
+        before = self.window()
+        width, height = client_size(before)
+        # A renderer's failure is the runtime's to recover from; the browser's is not.
+        self.raise_events("process-failed 1", "process-failed 0")
+        self.wait_for_records(f"WebView.Navigate {LOCAL_PAGE}", 2)
+        calls = self.calls()
+        self.assertEqual(sum(c.startswith(created) for c in calls), 2)
+        data_folder = f"C:\\users\\{self.local.parent.parent.parent.name}\\AppData\\Local\\{IDENTIFIER}"
+        remade = [c for c in calls[calls.index("ProcessFailed 0") + 1:]
+                  if not c.startswith(("options.", "Controller.MoveFocus", "WebView.AddScriptToExecuteOnDocumentCreated"))]
+        self.assertEqual(remade[:len(TRAFFIC) + len(SETTINGS) + 10], [
+            "Controller.Close",
+            f"client DLL {windows_path(self.stable / CLIENT_DLL)}",
+            f"{created}1 0 {data_folder}",
+            "Environment.CreateCoreWebView2Controller window",
+            *SETTINGS,
+            "Controller.put_AllowExternalDrop 0",
+            "WebView.add_ProcessFailed",
+            *TRAFFIC,
+            f"Controller.put_Bounds 0 0 {width} {height}",
+            "Controller.put_IsVisible 1",
+            f"WebView.Navigate {LOCAL_PAGE}",
+        ])
+        after = self.window()
+        self.assertEqual((after["outer"], after["process"]), (before["outer"], before["process"]))
+        # The new web view serves the pages as the first did.
+        self.send(LOCAL_PAGE, self.request("app:name"))
+        self.assertEqual(self.answers(1), [{"id": 1, "ok": True, "value": '"Ravelin"'}])
+
+        # Ended again at once: left closed, never restarted in a loop.
+        self.raise_event("process-failed", "0")
+        until = time.monotonic() + 20
+        while "it is not restarted" not in self.errors():
+            self.assertLess(time.monotonic(), until, "the second end of the browser was not taken")
+            time.sleep(0.1)
+        err = self.end()
+        self.assertEqual(sum(c.startswith(created) for c in self.calls()), 2, err)
+        self.assertEqual(self.calls().count("Controller.Close"), 2)
+
+    def errors(self):
+        """The program's standard error so far, read without moving the file's offset, which
+        the program shares."""
+        return os.pread(self.program.errors.fileno(), 1 << 20, 0).decode(errors="replace")
+
     def test_a_new_window_request_is_handled_with_no_window(self):
         self.raise_event("new-window", "https://example.com/popup")
         self.wait_for_call("NewWindowRequested https://example.com/popup handled=1")
@@ -760,6 +816,8 @@ DISCOVERY = [
     ("a relative folder is in the program's folder, whatever the current folder",
      [Runtime("stable", STABLE), Runtime("WebView2", under="program"), Runtime("WebView2", under="current")], [],
      {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "WebView2"}, True, "WebView2", 1),
+    ("a policy for the app's model ID alone, in the check as in the creation", [Runtime("fixed")],
+     [("HKLM", "BrowserExecutableFolder", IDENTIFIER, "{fixed}", "REG_SZ")], {}, False, "fixed", 1),
     ("an empty variable counts as unset", STABLE_AND_FIXED,
      [("HKLM", "BrowserExecutableFolder", "*", "{fixed}", "REG_SZ")], {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": ""},
      True, "fixed", 1),

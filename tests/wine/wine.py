@@ -212,6 +212,16 @@ class WineTest(unittest.TestCase):
     def window(self, limit=30):
         return self.probe_json("window", TITLE, str(limit), limit=limit + 10)
 
+    def started_window(self, process, step=5):
+        """The window of the program started as `process`, once it shows. However long a
+        loaded machine takes to start it, the wait lasts while the program runs (it ends
+        by its own limit), and no longer."""
+        while True:
+            text = self.probe("window", TITLE, str(step), limit=step + 60, check=False).strip()
+            if text:
+                return json.loads(text.splitlines()[-1])
+            self.assertIsNone(process.poll(), "the program ended before its window showed")
+
     def calls(self):
         return self.log.read_text().splitlines() if self.log.exists() else []
 

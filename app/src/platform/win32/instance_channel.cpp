@@ -14,6 +14,11 @@
 namespace ravelin {
 namespace {
 
+// The longest hand-off taken. A launch's command line and its working directory hold at
+// most 32,767 UTF-16 units each, about 200 KiB together as UTF-8 at worst: a longer
+// message is no hand-off, and is refused before anything of it is read.
+constexpr DWORD largest_handoff = DWORD{1} << 20;
+
 LRESULT CALLBACK handoff_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   using Receiver = InstanceChannel::Receiver;
   switch (message) {
@@ -27,6 +32,7 @@ LRESULT CALLBACK handoff_procedure(HWND window, UINT message, WPARAM wparam, LPA
     case WM_COPYDATA: {
       const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lparam);
       auto* receiver = reinterpret_cast<Receiver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      if (data.dwData == HANDOFF_DATA_KIND && data.cbData > largest_handoff) return 0;
       // A message of another kind is acknowledged and ignored.
       if (data.dwData == HANDOFF_DATA_KIND && receiver && *receiver)
         (*receiver)(std::string_view(static_cast<const char*>(data.lpData), data.lpData ? data.cbData : 0));

@@ -1,10 +1,9 @@
 #include "platform/win32/runtime_discovery.hpp"
 
-#include <shobjidl.h>
-
 #include <cstring>
 #include <vector>
 
+#include "config/identity.hpp"
 #include "platform/win32/system_error.hpp"
 #include "webview/runtime_discovery.hpp"
 
@@ -87,9 +86,9 @@ bool elevated() {
 RuntimeDiscovery discover() {
   RuntimeProcess process;
   if (const auto file = program_file()) process.executable = narrow(file->c_str());
-  PWSTR id = nullptr;
-  if (SUCCEEDED(GetCurrentProcessExplicitAppUserModelID(&id)) && id) process.app_user_model_id = narrow(id);
-  CoTaskMemFree(id);
+  // The app model ID the program gives its process, whether or not it is set yet: a
+  // policy keyed to it applies to the presence check at start-up as to every creation.
+  process.app_user_model_id = std::string(identity::identifier);
   process.elevated = elevated();
   return discover_runtime(ThisComputer{}, process);
 }

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -66,6 +67,12 @@ using EnvironmentHandler = ComCallback<ICoreWebView2CreateCoreWebView2Environmen
                                        IID_EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
 using ControllerHandler = ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                       IID_ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
+using ProcessFailedHandler = ComCallback<ICoreWebView2ProcessFailedEventHandler, IID_ProcessFailedEventHandler,
+                                         ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+
+// A browser process that ends again this soon after the web view was made anew is not
+// started once more: something keeps it from running.
+constexpr auto remake_interval = std::chrono::minutes(1);
 
 // Runs one asynchronous creation and waits for what it hands back. The runtime may
 // still hold the handler after a wait that ended early, so what it fills is shared.
@@ -168,64 +175,133 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(HWND parent, const Wind
                                                          const std::optional<std::filesystem::path>& data_folder,
                                                          const LocalOrigin& origin, WebViewSetup setup,
                                                          WebTraffic::PostToLoop post_to_loop) {
+  std::unique_ptr<WebViewHost> host(new WebViewHost);
+  host->recipe_ = std::make_shared<const Recipe>(
+      Recipe{parent, definition, data_folder, origin, std::move(setup), std::move(post_to_loop)});
+  RAVELIN_TRY_SET(host->parts_, make(*host->recipe_, host->browser_exit_handler(++host->generation_)));
+  return host;
+}
+
+Result<WebViewHost::Parts> WebViewHost::make(const Recipe& recipe, std::function<void()> on_browser_exited) {
+  const WindowSpec& definition = recipe.definition;
   ComRef<ICoreWebView2EnvironmentOptions> options;
   *options.put() = new EnvironmentOptions(widen(browser_arguments(definition)), user_language());
-  const std::wstring folder = data_folder ? data_folder->wstring() : std::wstring();
-  RAVELIN_TRY_SET(auto environment, create_environment(data_folder ? folder.c_str() : nullptr, options.get()));
+  const std::wstring folder = recipe.data_folder ? recipe.data_folder->wstring() : std::wstring();
+  RAVELIN_TRY_SET(auto environment, create_environment(recipe.data_folder ? folder.c_str() : nullptr, options.get()));
   RAVELIN_TRY_SET(auto controller, (wait_for<ControllerHandler, ICoreWebView2Controller>(
                                        "cannot create the web view", [&](auto* handler) {
-                                         return environment->CreateCoreWebView2Controller(parent, handler);
+                                         return environment->CreateCoreWebView2Controller(recipe.parent, handler);
                                        })));
 
-  std::unique_ptr<WebViewHost> host(new WebViewHost);
-  host->controller_ = std::move(controller);
-  if (const HRESULT hr = host->controller_->get_CoreWebView2(host->web_view_.put()); FAILED(hr) || !host->web_view_)
+  Parts parts;
+  parts.controller = std::move(controller);
+  if (const HRESULT hr = parts.controller->get_CoreWebView2(parts.web_view.put()); FAILED(hr) || !parts.web_view) {
+    parts.close();
     return std::unexpected(hresult_error("cannot reach the web view", FAILED(hr) ? hr : E_POINTER));
+  }
 
   ComRef<ICoreWebView2Settings> settings;
-  if (SUCCEEDED(host->web_view_->get_Settings(settings.put())) && settings)
+  if (SUCCEEDED(parts.web_view->get_Settings(settings.put())) && settings)
     for (const auto& s : web_view_settings(definition)) apply(settings.get(), s);
   // Files dropped on the window go to the shell's window, never to the page.
   if (definition.file_drop_events)
-    if (auto controller4 = host->controller_.query<ICoreWebView2Controller4>(IID_Controller4))
+    if (auto controller4 = parts.controller.query<ICoreWebView2Controller4>(IID_Controller4))
       controller4->put_AllowExternalDrop(FALSE);
 
-  RAVELIN_TRY_SET(host->traffic_, WebTraffic::install(ComRef<ICoreWebView2>::borrow(host->web_view_.get()),
-                                                     std::move(environment), origin, definition.label, std::move(setup),
-                                                     std::move(post_to_loop)));
+  // The runtime restarts a renderer that failed by itself; only the browser process's
+  // end leaves the web view dead.
+  EventRegistrationToken token{};
+  parts.web_view->add_ProcessFailed(
+      ProcessFailedHandler::make([on_browser_exited = std::move(on_browser_exited)](
+                                     ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        int kind = -1;
+        if (args && SUCCEEDED(args->get_ProcessFailedKind(&kind)) && kind == process_failed_kind_browser_process_exited)
+          on_browser_exited();
+        return S_OK;
+      }).get(),
+      &token);
 
-  host->fit(parent);
-  host->controller_->put_IsVisible(TRUE);
-  return host;
+  auto traffic = WebTraffic::install(ComRef<ICoreWebView2>::borrow(parts.web_view.get()), std::move(environment),
+                                     recipe.origin, definition.label, recipe.setup, recipe.post_to_loop);
+  if (!traffic) {
+    parts.close();
+    return std::unexpected(traffic.error());
+  }
+  parts.traffic = std::move(*traffic);
+
+  RECT client{};
+  if (GetClientRect(recipe.parent, &client)) parts.controller->put_Bounds(client);
+  parts.controller->put_IsVisible(TRUE);
+  return parts;
+}
+
+std::function<void()> WebViewHost::browser_exit_handler(std::uint64_t generation) {
+  // Made again from the loop, once the runtime's call has returned. The host is not
+  // held meanwhile: its window may close.
+  return [self = std::weak_ptr(self_), generation, post = recipe_->post_to_loop] {
+    post([self, generation] {
+      WebViewHost* host = nullptr;
+      if (const auto held = self.lock()) host = *held;
+      if (host) host->browser_exited(generation);
+    });
+  };
+}
+
+void WebViewHost::browser_exited(std::uint64_t generation) {
+  if (generation != generation_) return;  // that web view has been replaced already
+  parts_.close();
+  const auto now = std::chrono::steady_clock::now();
+  if (remade_at_ && now - *remade_at_ < remake_interval) {
+    std::cerr << "The web view's browser process ended again within a minute of its restart; it is not restarted\n";
+    return;
+  }
+  remade_at_ = now;
+  // Making it waits on the loop, where the window may be closed meanwhile, and this
+  // host with it: what it needs is held here.
+  const std::weak_ptr<WebViewHost*> alive = self_;
+  const auto recipe = recipe_;
+  auto made = make(*recipe, browser_exit_handler(++generation_));
+  if (alive.expired()) {
+    if (made) made->close();
+    return;
+  }
+  if (!made) {
+    std::cerr << "The web view could not be made again: " << made.error().message << "\n";
+    return;
+  }
+  parts_ = std::move(*made);
+  navigate(recipe->setup.start_url);
 }
 
 void WebViewHost::fit(HWND parent) {
   RECT client{};
-  if (controller_ && GetClientRect(parent, &client)) controller_->put_Bounds(client);
+  if (parts_.controller && GetClientRect(parent, &client)) parts_.controller->put_Bounds(client);
 }
 
 void WebViewHost::parent_moved() {
-  if (controller_) controller_->NotifyParentWindowPositionChanged();
+  if (parts_.controller) parts_.controller->NotifyParentWindowPositionChanged();
 }
 
 void WebViewHost::focus() {
-  if (controller_) controller_->MoveFocus(move_focus_programmatic);
+  if (parts_.controller) parts_.controller->MoveFocus(move_focus_programmatic);
 }
 
 void WebViewHost::navigate(const std::string& url) {
-  if (web_view_) web_view_->Navigate(widen(url).c_str());
+  if (parts_.web_view) parts_.web_view->Navigate(widen(url).c_str());
 }
 
 void WebViewHost::evaluate_script(const std::string& script) {
-  if (traffic_) traffic_->evaluate_script(script);
+  if (parts_.traffic) parts_.traffic->evaluate_script(script);
 }
 
-void WebViewHost::close() {
+void WebViewHost::close() { parts_.close(); }
+
+void WebViewHost::Parts::close() {
   // The traffic goes first, answering what still waits, while the web view takes answers.
-  traffic_.reset();
-  web_view_.reset();
-  if (controller_) controller_->Close();
-  controller_.reset();
+  traffic.reset();
+  web_view.reset();
+  if (controller) controller->Close();
+  controller.reset();
 }
 
 }  // namespace ravelin

@@ -30,6 +30,7 @@ struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;  // nothing of it is read
+struct ICoreWebView2ProcessFailedEventArgs;
 
 // {2FDE08A8-1E9A-4766-8C05-95A9CEB9D1C5}; implemented by the program.
 struct ICoreWebView2EnvironmentOptions : IUnknown {
@@ -81,6 +82,16 @@ struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
 // {9ADBE429-F36D-432B-9DDC-F8881FBD76E3}; implemented by the program.
 struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;  // 3
+};
+
+// {79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}; implemented by the program.
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;  // 3
+};
+
+// Handed to the handler above; only the kind of failure is read.
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* kind) = 0;  // 3
 };
 
 // {AAFCC94F-FA27-48FD-97DF-830EF75AAEC9}: made by the environment and handed on; the
@@ -206,7 +217,8 @@ struct ICoreWebView2 : IUnknown {
   RAVELIN_WEBVIEW2_SLOT(22);   // remove_ScriptDialogOpening
   RAVELIN_WEBVIEW2_SLOT(23);   // add_PermissionRequested
   RAVELIN_WEBVIEW2_SLOT(24);   // remove_PermissionRequested
-  RAVELIN_WEBVIEW2_SLOT(25);   // add_ProcessFailed
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                      EventRegistrationToken* token) = 0;  // 25
   RAVELIN_WEBVIEW2_SLOT(26);   // remove_ProcessFailed
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // 27
@@ -341,6 +353,7 @@ inline constexpr IID IID_ExecuteScriptCompletedHandler{0x49511172, 0xCC67, 0x4BC
 inline constexpr IID IID_WebResourceRequestedEventHandler{0xAB00B74C, 0x15F1, 0x4646, {0x80, 0xE8, 0xE7, 0x63, 0x41, 0xD2, 0x5D, 0x71}};
 inline constexpr IID IID_NewWindowRequestedEventHandler{0xD4C185FE, 0xC81C, 0x4989, {0x97, 0xAF, 0x2D, 0x3F, 0xA7, 0xAB, 0x56, 0x51}};
 inline constexpr IID IID_NavigationStartingEventHandler{0x9ADBE429, 0xF36D, 0x432B, {0x9D, 0xDC, 0xF8, 0x88, 0x1F, 0xBD, 0x76, 0xE3}};
+inline constexpr IID IID_ProcessFailedEventHandler{0x79E0AEA4, 0x990B, 0x42D9, {0xAA, 0x1D, 0x0F, 0xCC, 0x2E, 0x5B, 0xC7, 0xF1}};
 inline constexpr IID IID_WebMessageReceivedEventHandler{0x57213F19, 0x00E6, 0x49FA, {0x8E, 0x07, 0x89, 0x8E, 0xA0, 0x1E, 0xCB, 0xD2}};
 inline constexpr IID IID_WebResourceResponse{0xAAFCC94F, 0xFA27, 0x48FD, {0x97, 0xDF, 0x83, 0x0E, 0xF7, 0x5A, 0xAE, 0xC9}};
 inline constexpr IID IID_Deferral{0xC10E7F7B, 0xB585, 0x46F0, {0xA6, 0x23, 0x8B, 0xEF, 0xBF, 0x3E, 0x4E, 0xE0}};
@@ -359,5 +372,8 @@ using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(
 
 inline constexpr int move_focus_programmatic = 0;  // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
 inline constexpr int web_resource_context_all = 0;  // COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL
+// COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED: the browser process ended and
+// the web view with it; the renderers' failures have kinds of their own.
+inline constexpr int process_failed_kind_browser_process_exited = 0;
 
 }  // namespace ravelin::webview2
