@@ -4,7 +4,9 @@
 #include <sstream>
 #include <string_view>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,7 @@ TEST(MoveEntries, MovesWhatTheTargetLacksAndOverwritesNothing) {
   check_moves(dir.path() / "cache", dir.path() / "data");
 }
 
+#ifndef _WIN32  // (a second file system to move to: /dev/shm)
 TEST(MoveEntries, CopiesAcrossFileSystemsAndThenRemovesTheSource) {
   TempDir dir;
   struct stat here{}, shm{};
@@ -91,6 +94,7 @@ TEST(MoveEntries, CopiesAcrossFileSystemsAndThenRemovesTheSource) {
   check_moves(dir.path() / "cache", other / "data");
   fs::remove_all(other);
 }
+#endif
 
 TEST(MoveEntries, AnEntryThatCannotBeMovedStaysWhereItWasAndIsReported) {
   TempDir dir;
