@@ -67,25 +67,25 @@ def print_dialogs(session):
 
 
 class PrintTest(unittest.TestCase):
+    def open_print_dialog(self, session):
+        """Starts the program on the page that prints at a click, and clicks it."""
+        service = session.start_service(next_path="/print")
+        program = session.start_program()
+        window = program.window()
+        service.wait_for_page("/print")
+        session.click_in(window, 0.5, 0.5)
+        wait_until("the print dialog", lambda: print_dialogs(session), 15, session.windows)
+        return program
+
     def test_the_window_closes_while_a_pages_print_dialog_is_open(self):
         with Session() as session:
-            service = session.start_service(next_path="/print")
-            program = session.start_program()
-            window = program.window()
-            service.wait_for_page("/print")
-            session.click_in(window, 0.5, 0.5)
-            wait_until("the print dialog", lambda: print_dialogs(session), 15, session.windows)
+            program = self.open_print_dialog(session)
             self.assertEqual(program.close(), 0)
             self.assertIn("main", json.loads(session.state_file.read_text()))
 
     def test_a_page_prints_where_the_user_chooses_in_the_dialog(self):
         with Session() as session:
-            service = session.start_service(next_path="/print")
-            program = session.start_program()
-            window = program.window()
-            service.wait_for_page("/print")
-            session.click_in(window, 0.5, 0.5)
-            wait_until("the print dialog", lambda: print_dialogs(session), 15, session.windows)
+            program = self.open_print_dialog(session)
             # The only printer here is GTK's Print to File, which writes ~/output.pdf.
             session.x(["xdotool", "key", "Down", "space"])
             session.x(["xdotool", "key", "alt+p"])
