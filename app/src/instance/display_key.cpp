@@ -1,6 +1,8 @@
 #include "instance/display_key.hpp"
 
-#include <filesystem>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace ravelin {
 namespace {
@@ -34,17 +36,34 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-// A socket path written one way: "." and ".." steps and repeated slashes folded, and the
-// runtime folder's own sockets by their name.
+// An absolute POSIX path written one way: "." and ".." steps and repeated or final slashes
+// folded. Spelt out rather than left to std::filesystem, whose rules are the building
+// system's: the names are a POSIX desktop's on every build.
+std::string normal_path(std::string_view path) {
+  std::vector<std::string_view> steps;
+  for (std::size_t start = 0; start < path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view step = path.substr(start, end - start);
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const auto step : steps) (out += '/') += step;
+  return out.empty() ? "/" : out;
+}
+
+// A socket path written one way, and the runtime folder's own sockets by their name.
 std::string wayland_socket(std::string_view name, std::string_view runtime_folder) {
-  const std::filesystem::path socket(name);
-  if (!socket.is_absolute()) return std::string(name);
-  const auto normal = socket.lexically_normal();
-  const auto folder = std::filesystem::path(runtime_folder).lexically_normal();
-  // A folder written with a final slash has an empty last element.
-  const auto own_folder = folder.has_filename() ? folder : folder.parent_path();
-  if (!runtime_folder.empty() && normal.parent_path() == own_folder) return normal.filename().string();
-  return normal.string();
+  if (!name.starts_with('/')) return std::string(name);
+  const std::string normal = normal_path(name);
+  const std::size_t last_slash = normal.rfind('/');
+  const std::string folder = last_slash == 0 ? "/" : normal.substr(0, last_slash);
+  if (runtime_folder.starts_with('/') && folder == normal_path(runtime_folder)) return normal.substr(last_slash + 1);
+  return normal;
 }
 
 }  // namespace
