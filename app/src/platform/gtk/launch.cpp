@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 
+#include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
 
 #include "platform/gtk/glib_error.hpp"
@@ -67,7 +68,11 @@ GAppInfo* default_handler(const std::string& uri) {
 }  // namespace
 
 std::string desktop_startup_id(GAppInfo* application) {
-  if (!application) return {};
+  // As GIO's own launches: an application that does not say it takes part in startup
+  // notification would leave the desktop waiting for it (a busy pointer on X11).
+  if (!G_IS_DESKTOP_APP_INFO(application) ||
+      !g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(application), "StartupNotify"))
+    return {};
   if (g_main_context_is_owner(g_main_context_default())) return startup_id_here(application);
   auto pending = std::make_shared<PendingId>(application);
   auto id = pending->id.get_future();

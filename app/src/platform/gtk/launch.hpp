@@ -13,7 +13,7 @@
 namespace ravelin {
 
 // Any thread. The desktop's startup id for starting `application` now (empty when the
-// desktop gives none). Only the loop thread reaches the desktop: there it is made at once,
+// desktop gives none, or the application's desktop entry does not ask for one). Only the loop thread reaches the desktop: there it is made at once,
 // dated by the event being handled; another thread waits for the loop to make it, a few
 // seconds at most, and goes on without one when the loop has ended.
 std::string desktop_startup_id(GAppInfo* application);
