@@ -565,6 +565,16 @@ def replace_service(session, service, next_path=None):
     return session.start_service(next_path=next_path)
 
 
+def start_on_keys_page(session, path="/keys"):
+    """Starts the service, going on to its key page at `path`, and the program, and waits
+    until the page says it is shown; returns the service, the program and its window."""
+    service = session.start_service(next_path=path)
+    program = session.start_program()
+    window = program.window()
+    service.wait_for_report("shown")
+    return service, program, window
+
+
 def press(session, window, *keys):
     """Presses each key (xdotool's names, such as ctrl+f) as the user would, with the pointer
     over the window's content: GTK ignores keys sent to a window by its id."""

@@ -5,7 +5,7 @@ import json
 import shutil
 import unittest
 
-from harness import (IDENTIFIER, Session, press, replace_service, reports, wait_for_reports,
+from harness import (IDENTIFIER, Session, press, replace_service, reports, start_on_keys_page, wait_for_reports,
                      wait_until)
 
 VALUE = "kept by the web app"
@@ -116,10 +116,7 @@ class BrowserKeysTest(unittest.TestCase):
 
     def test_find_bar_and_print_keys(self):
         with Session() as session:
-            service = session.start_service(next_path="/keys")
-            program = session.start_program()
-            window = program.window()
-            service.wait_for_report("shown")
+            service, program, window = start_on_keys_page(session)
             selected = lambda: [(r["text"], r["where"]) for r in reports(service, "selection")]
             # Each step: the keys, then what the page has selected.
             steps = [(["ctrl+f", "n", "e", "e", "d", "l", "e"], ("needle", "first")),
@@ -143,10 +140,7 @@ class BrowserKeysTest(unittest.TestCase):
 
     def test_zoom_and_developer_tools_keys_do_nothing(self):
         with Session() as session:
-            service = session.start_service(next_path="/keys")
-            program = session.start_program()
-            window = program.window()
-            service.wait_for_report("shown")
+            service, program, window = start_on_keys_page(session)
             windows = session.windows()
             press(session, window, "a")
             before = service.wait_for_report("key", lambda body: body["key"] == "a")["viewport"]

@@ -9,7 +9,7 @@ import signal
 import time
 import unittest
 
-from harness import Session, press, process_named, wait_for_reports, wait_until
+from harness import Session, press, process_named, start_on_keys_page, wait_for_reports, wait_until
 
 # The colours of the program's page that stands in for a page whose process died: its
 # background, and its Reload button.
@@ -50,10 +50,7 @@ class WebProcessTest(unittest.TestCase):
     def test_a_page_whose_web_process_died_is_reloaded_at_its_address_from_the_stopped_page(self):
         for how in ("Reload button", "F5"):
             with self.subTest(how=how), Session() as session:
-                service = session.start_service(next_path="/keys?n=shown")
-                program = session.start_program()
-                window = program.window()
-                service.wait_for_report("shown")
+                service, program, window = start_on_keys_page(session, "/keys?n=shown")
                 kill_all(wait_until("the web process", lambda: web_processes(program), 10))
                 wait_until("the stopped page", lambda: stopped_page_shown(session), 15)
                 if how == "F5":
@@ -67,10 +64,7 @@ class WebProcessTest(unittest.TestCase):
 
     def test_the_window_recovers_from_the_network_process_dying(self):
         with Session() as session:
-            service = session.start_service(next_path="/keys?n=shown")
-            program = session.start_program()
-            window = program.window()
-            service.wait_for_report("shown")
+            service, program, window = start_on_keys_page(session, "/keys?n=shown")
             kill_all(wait_until("the network process", lambda: process_named(program, "WebKitNetworkPr"), 10))
             # The page shown goes on reaching the service (WebKit starts a new network
             # process), and it reloads.
