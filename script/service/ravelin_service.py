@@ -12,9 +12,10 @@ scripts and sends none):
   /login         where a 3xx answer of /today points
   /bridge-check  calls a few program operations through window.ravelin (or those of ?ops=a:b,c:d),
                  reports outcomes
-  /popup         calls window.open on load and on a click anywhere, reports the results
+  /popup         calls window.open on load and on a click anywhere above its foot, reports the results
   /links         one big target="_blank" https link; reports each click
   /plain-links   one big plain mailto: link; reports each click, and a second later that it is still shown
+                 (these three have a plain tel:+15550000000 link across their lowest 15 %)
   /fullscreen    asks for full screen at each click; reports the outcome and each change
   /nag           a big tel: link, and addresses for other applications that nobody clicked: a
                  hidden frame to mailto: and a tel: address every 200 ms

@@ -10,7 +10,7 @@ import time
 import unittest
 
 from harness import PRIMARY, TITLE, Session, wait_until
-from test_pages import QUIET, install_url_recorder, launch_ids, recorded
+from test_pages import install_url_recorder, launch_ids, recorded
 
 DOWNLOADS_TITLE = "Downloads"
 USERS_OWN = b"the user's own file\n"
@@ -59,15 +59,14 @@ class DownloadTest(unittest.TestCase):
             wait_until("the downloads saved", lambda: len(contents(folder)) == 4 and all(
                 contents(folder).values()) and len(contents(folder).get("slow.bin") or b"") == SLOW_SIZE, 30,
                 lambda: {name: len(data or b"") for name, data in contents(folder).items()})
-            time.sleep(QUIET)
+            self.assertIsNotNone(download_window(session), "no download window")
+            # Once the program has ended, nothing more can change in the folder.
+            self.assertEqual(program.close(), 0, session.stderr_of(program.process))
             found = contents(folder)
             self.assertEqual(found.pop("attach.bin"), USERS_OWN, "the user's own file was touched")
             self.assertEqual(found.pop("slow.bin"), b"s" * SLOW_SIZE)
             self.assertEqual(sorted(found), ["attach (1).bin", "attach (2).bin"])
             self.assertEqual(sorted(found.values()), sorted([FROM_SERVICE, FROM_PAGE]))
-            self.assertIsNotNone(download_window(session), "no download window")
-            self.assertEqual(program.close(), 0, session.stderr_of(program.process))
-            self.assertEqual(sorted(contents(folder)), ["attach (1).bin", "attach (2).bin", "attach.bin", "slow.bin"])
 
     def test_the_download_window_opens_the_file_and_its_folder(self):
         with Session() as session:

@@ -14,10 +14,12 @@ from harness import IDENTIFIER, PRIMARY, PRODUCT_NAME, ROOT, SCREEN, TITLE, Sess
 
 LINKS_PROGRAM = os.environ.get("RAVELIN_LINKS_BINARY",
                                ROOT / "build" / "tests" / "e2e" / "links-build" / "ravelin")
-# How long nothing may happen after an action that must have no effect.
-QUIET = 1.5
+# How long the window manager may take to place a new window.
+PLACING = 1.5
 SCHEMES = ["http", "https", "mailto", "tel"]
 ASK_TITLE = "Open with another application"
+# The plain link across the foot of the service's /popup, /links and /plain-links pages.
+FOOT_LINK = "tel:+15550000000"
 PAGES_PROGRAM = pathlib.Path(os.environ.get("RAVELIN_PAGES_BINARY",
                                             ROOT / "build" / "tests" / "e2e" / "pages-build" / "ravelin"))
 WORDMARK = pathlib.Path(os.environ.get("RAVELIN_WORDMARK", ROOT / "src" / "wordmark.png"))
@@ -66,6 +68,24 @@ def launch_ids(record):
     return [tuple(line.rsplit(" ", 2)) for line in ids.read_text().splitlines()] if ids.exists() else []
 
 
+def asking(session):
+    """The open questions to hand an address to another application."""
+    return [w for w, title in session.windows() if title == ASK_TITLE]
+
+
+def follow_foot_link(test, session, window, answer):
+    """Clicks the page's foot link, checks that its question is the one window beside the
+    program's, and answers it with the key `answer`. The program shows the question after
+    it has dealt with everything the page and the user did before, and the window manager
+    lists windows in the order they were shown: so a window that any of that opened is
+    listed by now."""
+    session.click_in(window, 0.5, 0.95)
+    question = wait_until("the question for the foot link", lambda: asking(session), 5, session.windows)
+    test.assertEqual(sorted(session.windows()), sorted([(window, TITLE), (question[0], ASK_TITLE)]))
+    session.x(["xdotool", "key", answer])
+    wait_until("the question closed", lambda: not asking(session), 5, session.windows)
+
+
 class ServicePageTest(unittest.TestCase):
     def test_bridge_refuses_every_operation(self):
         operations = ["app:name", "window:inner_size", "event:listen", "links:open_external_url"]
@@ -94,7 +114,7 @@ class ServicePageTest(unittest.TestCase):
             session.click_in(window, 0.5, 0.5)
             clicked = service.wait_for_report("popup", lambda body: body["how"] == "click")
             self.assertEqual((scripted["result"], clicked["result"]), ("null", "null"))
-            time.sleep(QUIET)
+            follow_foot_link(self, session, window, "Escape")
             self.assertEqual([r for r in service.summary() if "popup=" in r[2]], [],
                              "a new window loaded its page")
             self.assertEqual(session.windows(), [(window, TITLE)])
@@ -108,8 +128,10 @@ class ServicePageTest(unittest.TestCase):
             session.click_in(window, 0.5, 0.5)
             click = service.wait_for_report("click")
             self.assertTrue(click["defaultPrevented"], "the program did not take the link click")
-            time.sleep(QUIET)
-            self.assertEqual(recorded(record), [], "a service page's link reached the system")
+            # The foot link's address goes to the system after anything the click sent there.
+            follow_foot_link(self, session, window, "Return")
+            wait_until("the foot link handed to the system", lambda: recorded(record), 5)
+            self.assertEqual(recorded(record), [FOOT_LINK], "a service page's link reached the system")
             self.assertEqual(session.windows(), [(window, TITLE)])
 
     def test_plain_link_to_another_application_asks_first_and_keeps_the_page(self):
@@ -120,23 +142,23 @@ class ServicePageTest(unittest.TestCase):
             window = session.start_program().window()
             service.wait_for_page("/plain-links")
             # (A click must move the pointer: xdotool waits for the move.)
-            for answer, height, handed_off in [("Escape", 0.4, []), ("Return", 0.6, [url])]:
+            for answer, height in [("Escape", 0.4), ("Return", 0.6)]:
                 with self.subTest(answer=answer):
                     clicked = time.time()
                     session.click_in(window, 0.5, height)
-                    question = wait_until("the question to open the address", lambda: [
-                        w for w, title in session.windows() if title == ASK_TITLE], 5, session.windows)
+                    question = wait_until("the question to open the address", lambda: asking(session), 5,
+                                          session.windows)
                     session.x(["xdotool", "key", answer])
                     service.wait_for("the page still shown after the click", lambda r: r["time"] > clicked and
                                      isinstance(r.get("body"), dict) and r["body"].get("kind") == "still here")
                     wait_until("the question closed", lambda: question[0] not in dict(session.windows()), 5,
                                session.windows)
-                    if handed_off:
-                        wait_until(f"{url} handed to the system", lambda: recorded(record) == handed_off, 5,
-                                   lambda: recorded(record))
-                    time.sleep(QUIET)
-                    self.assertEqual(recorded(record), handed_off)
-            self.assertEqual([startup_id != "-" for _, startup_id, _ in launch_ids(record)], [True],
+            # The foot link's address goes to the system after any that the answers sent.
+            follow_foot_link(self, session, window, "Return")
+            wait_until("the foot link handed to the system", lambda: FOOT_LINK in recorded(record), 5,
+                       lambda: recorded(record))
+            self.assertEqual(recorded(record), [url, FOOT_LINK])
+            self.assertEqual([startup_id != "-" for _, startup_id, _ in launch_ids(record)], [True, True],
                              launch_ids(record))
             self.assertEqual(session.windows(), [(window, TITLE)])
 
@@ -152,7 +174,7 @@ class PageFullScreenTest(unittest.TestCase):
             program = session.start_program()
             window = program.window()
             service.wait_for_page("/fullscreen")
-            time.sleep(QUIET)  # the window manager has placed the window
+            time.sleep(PLACING)
             before = session.geometry(window)
             # (A click must move the pointer: xdotool waits for the move.)
             for leave, height in (("Escape", 0.4), (None, 0.6)):
@@ -176,27 +198,31 @@ class PageFullScreenTest(unittest.TestCase):
                              (False, *before))
 
 
-def asking(session):
-    """The open questions to hand an address to another application."""
-    return [w for w, title in session.windows() if title == ASK_TITLE]
-
-
 class OtherApplicationsTest(unittest.TestCase):
     def test_only_the_users_own_navigation_asks_once_and_the_window_closes_while_it_asks(self):
+        clicked = "tel:+10000000000"
         with Session() as session:
             record = install_url_recorder(session)
             service = session.start_service(next_path="/nag")
             program = session.start_program()
             window = program.window()
             service.wait_for_report("nagging")
-            time.sleep(QUIET)
-            self.assertEqual(asking(session), [], "asked for an address nobody clicked")
-            session.click_in(window, 0.5, 0.5)
-            wait_until("the question for the clicked address", lambda: asking(session), 5, session.windows)
-            time.sleep(QUIET)
-            self.assertEqual(len(asking(session)), 1)
+            # The program decides on the page's addresses in the order the page goes to them,
+            # and shows a question in that order too: a question about an address that the
+            # page went to before the click would be listed before the click's.
+            # (A click must move the pointer: xdotool waits for the move.)
+            for height, answer in ((0.4, "Return"), (0.6, None)):
+                session.click_in(window, 0.5, height)
+                wait_until("the question for the clicked address", lambda: asking(session), 5, session.windows)
+                self.assertEqual(len(asking(session)), 1, "asked for an address nobody clicked")
+                if answer:
+                    session.x(["xdotool", "key", answer])
+                    wait_until("the question closed", lambda: not asking(session), 5, session.windows)
+                    wait_until(f"{clicked} handed to the system", lambda: recorded(record), 5)
+                    self.assertEqual(recorded(record), [clicked], "the question was about another address")
+            # Closed while it asks: the process ends, and the open question hands nothing off.
             self.assertEqual(program.close(), 0, session.stderr_of(program.process))
-            self.assertEqual(recorded(record), [])
+            self.assertEqual(recorded(record), [clicked])
 
 
 def permission_question(origin, what):
@@ -275,7 +301,7 @@ class EveryOperationTest(unittest.TestCase):
             service = session.start_service(PRIMARY)
             window = session.start_program(PAGES_PROGRAM).window()
             service.wait_for_report("ready")
-            time.sleep(QUIET)  # the window manager has placed the window
+            time.sleep(PLACING)
             x, y, width, height = session.client_area(window)
             _, _, outer_x, outer_y = session.geometry(window)
             pointer = (x + width // 2, y + height // 2)

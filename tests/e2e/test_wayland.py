@@ -199,10 +199,10 @@ class WaylandDesktopTest(unittest.TestCase):
                 state = session.state_file.read_text()
                 entry = json.loads(state)["main"]
                 self.assertEqual((entry["width"], entry["height"]), user_size, state)
-        # Leaving full screen is the compositor's to place (sway gives back a size of its
-        # own); the unit tests hold that the normal rectangle is what the window comes
-        # back to.
-        self.assertIs(json.loads(state)["main"]["fullscreen"], True)
+                # Leaving full screen is the compositor's to place (sway gives back a size of
+                # its own); the unit tests hold that the normal rectangle is what the window
+                # comes back to.
+                self.assertIs(entry["fullscreen"], act in (full_screen, comes_back_full_screen), state)
 
 if __name__ == "__main__":
     unittest.main()

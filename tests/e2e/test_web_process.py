@@ -6,7 +6,6 @@ lives) does not stop it from starting."""
 import json
 import os
 import signal
-import time
 import unittest
 
 from harness import Session, press, process_named, start_on_keys_page, wait_for_reports, wait_until
@@ -39,10 +38,10 @@ class WebProcessTest(unittest.TestCase):
             program = session.start_program()
             program.window()
             service.wait_for_page("/today")
-            pids = wait_until("the web process", lambda: web_processes(program), 10)
-            for pid in pids:
-                os.kill(pid, signal.SIGKILL)
-            time.sleep(1.5)
+            kill_all(wait_until("the web process", lambda: web_processes(program), 10))
+            # The program's own page in place of the dead one: the program has dealt with
+            # the death, and lives on.
+            wait_until("the stopped page", lambda: stopped_page_shown(session), 15)
             self.assertIsNone(program.process.poll(), session.stderr_of(program.process))
             self.assertEqual(program.close(), 0)
             self.assertIn("main", json.loads(session.state_file.read_text()))

@@ -29,6 +29,7 @@ FILES = {
     f"share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg",
     "share/doc/ravelin/copyright",
     "share/doc/ravelin/changelog.gz",
+    "share/man/man1/ravelin.1.gz",
 }
 
 
@@ -77,6 +78,18 @@ class Install(unittest.TestCase):
             print(f"$ {' '.join(map(str, argv))}\n{result.stdout}{result.stderr}")
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+    def test_the_manual_page_renders_without_warnings_and_names_where_the_files_are(self):
+        page = self.root / "share/man/man1/ravelin.1.gz"
+        self.assertEqual(page.read_bytes()[:2], b"\x1f\x8b", "not compressed with gzip")
+        self.assertEqual(page.stat().st_mode & 0o777, 0o644)
+        result = run("man", "--warnings", "-l", page, env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="200"))
+        print(f"$ man --warnings -l {page.name}\n{result.stderr}")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        for path in (f"$XDG_CONFIG_HOME/{IDENTIFIER}/.window-state.json", f"$XDG_DATA_HOME/{IDENTIFIER}/",
+                     f"$XDG_CACHE_HOME/{IDENTIFIER}/",
+                     f"{PREFIX}/{os.environ['RAVELIN_MODULE_INSTALL_DIR']}/ravelin-gtk.so"):
+            self.assertIn(f"\n       {path}\n", result.stdout)
+
     def test_the_entry_starts_the_installed_program_and_names_the_window_class(self):
         parser = configparser.ConfigParser(interpolation=None)
         parser.optionxform = str
@@ -119,10 +132,10 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(fields["Description"], "Desktop window for the hosted Ravelin service")
         self.assertIn(" Ravelin gives the users of the hosted Ravelin service", control)
 
-    def test_lintian_finds_no_error(self):
+    def test_lintian_finds_nothing_to_remark(self):
         result = run("lintian", "--tag-display-limit", "0", self.deb)
         print(f"$ lintian {self.deb.name}\n{result.stdout}{result.stderr}")
-        self.assertFalse([line for line in result.stdout.splitlines() if line.startswith("E:")], result.stdout)
+        self.assertEqual(result.stdout, "")
         self.assertNotIn("E:", result.stderr)
 
 

@@ -26,3 +26,16 @@ function outcome(call, wait = 5000) {
                  error: typeof error === "string" ? error : String(error && error.message)}));
   return Promise.race([settled, timeout]);
 }
+
+// A plain tel: link across the foot of the page (its lowest 15 %). Following it is a later
+// action of the user's: the program's question for it comes after whatever the program
+// did with what the page or the user did before.
+function addFootLink() {
+  const link = document.createElement("a");
+  link.id = "foot";
+  link.href = "tel:+15550000000";
+  link.textContent = "Call the desk";
+  link.style.cssText = "position: fixed; left: 0; right: 0; bottom: 0; height: 15%; display: flex; " +
+    "align-items: center; justify-content: center; background: #cbd5e1; font: 18px system-ui, sans-serif;";
+  document.body.append(link);
+}
