@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "instance/instance_channel.hpp"
-#include "os/read_file.hpp"
-#include "os/replace_file.hpp"
+#include "port/instance_channel.hpp"
+#include "port/read_file.hpp"
+#include "port/replace_file.hpp"
 #include "platform/win32/win32_port.hpp"
 #include "platform/win32/win32_window.hpp"
 #include "webview/data_folder.hpp"

@@ -11,7 +11,7 @@
 #include <gtk/gtk.h>
 
 #include "config/shell_config.hpp"
-#include "shell/window.hpp"
+#include "port/window.hpp"
 #include "platform/gtk/web_view_host.hpp"
 
 namespace ravelin {

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "instance/display_key.hpp"
-#include "instance/instance_channel.hpp"
+#include "port/instance_channel.hpp"
 #include "platform/posix/instance_ipc.hpp"
 
 namespace ravelin {

@@ -3,7 +3,7 @@
 
 #include <gtk/gtk.h>
 
-#include "shell/page_values.hpp"
+#include "port/page_values.hpp"
 
 namespace ravelin {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/tray_icon.hpp"
+#include "port/tray_icon.hpp"
 
 namespace ravelin {
 

@@ -17,7 +17,7 @@
 
 #include "config/shell_config.hpp"
 #include "base/error.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/find_bar.hpp"
 #include "platform/gtk/permission_prompt.hpp"

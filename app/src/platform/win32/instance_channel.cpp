@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "instance/instance_channel.hpp"
+#include "port/instance_channel.hpp"
 #include "platform/win32/system_error.hpp"
 
 namespace ravelin {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/win32/web_view_host.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin {
 

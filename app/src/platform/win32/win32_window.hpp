@@ -14,7 +14,7 @@
 #include "config/shell_config.hpp"
 #include "platform/win32/menus.hpp"
 #include "platform/win32/web_view_host.hpp"
-#include "shell/window.hpp"
+#include "port/window.hpp"
 
 namespace ravelin {
 
