@@ -9,6 +9,6 @@
 
 namespace ravelin {
 
-Result<std::unique_ptr<TrayIcon>> make_indicator(const std::string& id, TrayHandlers handlers);
+Result<std::unique_ptr<TrayIcon>> make_tray_icon(const std::string& id, TrayHandlers handlers);
 
 }  // namespace ravelin
