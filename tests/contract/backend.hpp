@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/port.hpp"
+#include "port/port.hpp"
 #include "support/print_geometry.hpp"
 
 namespace ravelin {

@@ -7,7 +7,7 @@
 
 #include "contract/backend.hpp"
 #include "platform/gtk/gtk_port.hpp"
-#include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/native_window.hpp"
 #include "unit/gtk/desktop.hpp"
 
 namespace ravelin::testing {
@@ -44,9 +44,9 @@ class GtkBackend final : public ContractBackend {
   void settle() override { spin_for(std::chrono::milliseconds(500)); }
 
   void minimize_as_user(Window& window) override {
-    gtk_window_iconify(dynamic_cast<GtkWindowImpl&>(window).gtk_window());
+    gtk_window_iconify(dynamic_cast<NativeWindow&>(window).gtk_window());
   }
-  void close_as_user(Window& window) override { gtk_window_close(dynamic_cast<GtkWindowImpl&>(window).gtk_window()); }
+  void close_as_user(Window& window) override { gtk_window_close(dynamic_cast<NativeWindow&>(window).gtk_window()); }
 
   std::vector<std::string> opened() override {
     std::vector<std::string> lines;

@@ -10,7 +10,7 @@
 
 #include "contract/backend.hpp"
 #include "platform/win32/win32_port.hpp"
-#include "platform/win32/win32_window.hpp"
+#include "platform/win32/native_window.hpp"
 
 namespace ravelin::testing {
 namespace {
@@ -63,10 +63,10 @@ class Win32Backend final : public ContractBackend {
   void settle() override { spin_until([] { return false; }, std::chrono::milliseconds(400)); }
 
   void minimize_as_user(Window& window) override {
-    ShowWindow(dynamic_cast<Win32Window&>(window).handle(), SW_MINIMIZE);
+    ShowWindow(dynamic_cast<NativeWindow&>(window).handle(), SW_MINIMIZE);
   }
   void close_as_user(Window& window) override {
-    PostMessageW(dynamic_cast<Win32Window&>(window).handle(), WM_CLOSE, 0, 0);
+    PostMessageW(dynamic_cast<NativeWindow&>(window).handle(), WM_CLOSE, 0, 0);
   }
 
   std::vector<std::string> opened() override {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include "os/context_thread.hpp"
+#include "port/context_thread.hpp"
 
 namespace ravelin {
 namespace {

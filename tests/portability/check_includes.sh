@@ -11,7 +11,7 @@
 #   - shell/, the core, includes nothing of the page areas (areas/), the plug-ins
 #     (instance/, geometry/, links/) or the start-up (lib/);
 #   - only platform/ includes platform/: the portable folders declare what a backend
-#     provides (os/, instance/, shell/port.hpp) and never reach into a backend.
+#     provides (port/) and never reach into a backend.
 # mingw-w64 ships many POSIX headers too, so the cross build alone does not catch them.
 # Exit status: 0 clean, 1 violations found, 2 nothing to check.
 set -euo pipefail

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin::testing {
 

@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "instance/instance_channel.hpp"
-#include "os/read_file.hpp"
-#include "os/replace_file.hpp"
+#include "port/instance_channel.hpp"
+#include "port/read_file.hpp"
+#include "port/replace_file.hpp"
 #include "platform/win32/win32_port.hpp"
-#include "platform/win32/win32_window.hpp"
+#include "platform/win32/native_window.hpp"
 #include "webview/data_folder.hpp"
 
 extern "C" BOOL(WINAPI* __imp_PostMessageW)(HWND, UINT, WPARAM, LPARAM);
@@ -157,7 +157,7 @@ TEST(Win32PortLoop, AWakeUpThatCannotBePostedIsReportedAndItsTasksStillRun) {
   EXPECT_NE(errors.find("(os error 1816)"), std::string::npos) << errors;
 }
 
-TEST(Win32Window, OpensHiddenWithItsIconCentredOnThePrimaryWorkAreaAroundItsFrame) {
+TEST(NativeWindow, OpensHiddenWithItsIconCentredOnThePrimaryWorkAreaAroundItsFrame) {
   Win32Port port;
   ASSERT_TRUE(port.init_loop());
   WindowSpec definition;
@@ -169,7 +169,7 @@ TEST(Win32Window, OpensHiddenWithItsIconCentredOnThePrimaryWorkAreaAroundItsFram
   auto created = port.create_window(definition, WindowIcon{},
                                     WebViewSetup{"http://ravelin.localhost/index.html", "com.example.ravelin-test", {}, {}, {}});
   ASSERT_TRUE(created) << created.error().message;
-  auto window = std::dynamic_pointer_cast<Win32Window>(*created);
+  auto window = std::dynamic_pointer_cast<NativeWindow>(*created);
 
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
@@ -272,7 +272,7 @@ TEST(Win32Files, TheProgramsFilesAndFoldersPastMaxPath) {
   EXPECT_FALSE(std::filesystem::exists(root));
 }
 
-TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {
+TEST(NativeInstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {
   const std::string id = "com.example.ravelin-channel-test";
   std::vector<std::string> received;
   auto first = make_instance_channel();
@@ -300,7 +300,7 @@ TEST(Win32InstanceChannel, HandsThePayloadToTheRunningInstanceUntilItCloses) {
   EXPECT_EQ(make_instance_channel()->acquire(id, payload, {}), InstanceRole::first);
 }
 
-TEST(Win32InstanceChannel, APayloadOverOneMebibyteIsRefusedUnread) {
+TEST(NativeInstanceChannel, APayloadOverOneMebibyteIsRefusedUnread) {
   const std::string id = "com.example.ravelin-bound-test";
   std::vector<std::size_t> received;
   auto first = make_instance_channel();
@@ -317,7 +317,7 @@ TEST(Win32InstanceChannel, APayloadOverOneMebibyteIsRefusedUnread) {
   EXPECT_EQ(received, std::vector<std::size_t>{payload.size() - 1});
 }
 
-TEST(Win32InstanceChannel, ALaunchThatFindsTheLockBeforeTheHandOffWindowWaitsForTheWindow) {
+TEST(NativeInstanceChannel, ALaunchThatFindsTheLockBeforeTheHandOffWindowWaitsForTheWindow) {
   const std::wstring id = L"com.example.ravelin-late-window-test";
   const std::wstring class_name = id + L"-sic", title = id + L"-siw";
   HANDLE held = CreateMutexW(nullptr, TRUE, (id + L"-sim").c_str());
@@ -357,7 +357,7 @@ TEST(Win32InstanceChannel, ALaunchThatFindsTheLockBeforeTheHandOffWindowWaitsFor
   CloseHandle(held);
 }
 
-TEST(Win32InstanceChannel, ALockWithoutAHandOffWindowLeavesAnIndependentInstance) {
+TEST(NativeInstanceChannel, ALockWithoutAHandOffWindowLeavesAnIndependentInstance) {
   const std::string id = "com.example.ravelin-independent-test";
   HANDLE held = CreateMutexW(nullptr, TRUE, L"com.example.ravelin-independent-test-sim");
   ASSERT_TRUE(held);

@@ -2,7 +2,7 @@
 
 #include "areas/areas.hpp"
 #include "areas/operation_support.hpp"
-#include "os/read_file.hpp"
+#include "port/read_file.hpp"
 
 namespace ravelin {
 namespace {

@@ -6,7 +6,7 @@
 #include "areas/areas.hpp"
 #include "areas/operation_support.hpp"
 #include "shell/bridge.hpp"
-#include "shell/tray_icon.hpp"
+#include "port/tray_icon.hpp"
 
 namespace ravelin {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "os/read_file.hpp"
+#include "port/read_file.hpp"
 
 namespace ravelin {
 namespace {

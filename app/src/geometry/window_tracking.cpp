@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "geometry/geometry_file.hpp"
-#include "os/replace_file.hpp"
+#include "port/replace_file.hpp"
 
 namespace ravelin {
 namespace {

@@ -12,7 +12,7 @@
 #include "geometry/geometry_table.hpp"
 #include "base/error.hpp"
 #include "base/geometry_types.hpp"
-#include "shell/window.hpp"
+#include "port/window.hpp"
 
 namespace ravelin {
 

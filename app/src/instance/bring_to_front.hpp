@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/window.hpp"
+#include "port/window.hpp"
 
 namespace ravelin {
 

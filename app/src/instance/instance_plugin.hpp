@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/instance_channel.hpp"
+#include "port/instance_channel.hpp"
 #include "shell/plugin.hpp"
 
 namespace ravelin {

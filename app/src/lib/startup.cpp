@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "os/context_thread.hpp"
+#include "port/context_thread.hpp"
 
 namespace ravelin {
 

@@ -9,7 +9,7 @@
 
 #include "shell/app.hpp"
 #include "shell/embedded_context.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin {
 

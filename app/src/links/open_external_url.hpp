@@ -11,7 +11,7 @@
 
 #include "permissions/permission_set.hpp"
 #include "shell/area.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin {
 

@@ -12,9 +12,9 @@
 #include "shell/embedded_context.hpp"
 #include "shell/page_objects.hpp"
 #include "shell/plugin.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 #include "shell/task_pool.hpp"
-#include "shell/window.hpp"
+#include "port/window.hpp"
 
 namespace ravelin {
 

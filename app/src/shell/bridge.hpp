@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "shell/plugin.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/tray_icon.hpp"
+#include "port/tray_icon.hpp"
 
 namespace ravelin {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "shell/page_values.hpp"
+#include "port/page_values.hpp"
 
 namespace ravelin {
 

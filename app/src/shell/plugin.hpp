@@ -9,7 +9,7 @@
 
 #include "base/error.hpp"
 #include "shell/area.hpp"
-#include "shell/window.hpp"
+#include "port/window.hpp"
 
 namespace ravelin {
 

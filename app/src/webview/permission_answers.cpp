@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "os/read_file.hpp"
-#include "os/replace_file.hpp"
+#include "port/read_file.hpp"
+#include "port/replace_file.hpp"
 
 namespace ravelin {
 namespace {

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/geometry_file.hpp"
-#include "os/replace_file.hpp"
+#include "port/replace_file.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/geometry/test_helpers.hpp"
 

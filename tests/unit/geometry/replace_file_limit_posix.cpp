@@ -3,7 +3,7 @@
 // process's own limits make the failures happen for real, also for a user whom folder
 // permissions would not stop.
 
-#include "os/replace_file.hpp"
+#include "port/replace_file.hpp"
 
 #include <csignal>
 #include <fstream>

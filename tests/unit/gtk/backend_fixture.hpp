@@ -11,7 +11,7 @@
 
 #include "platform/gtk/gtk_port.hpp"
 #include "support/test_window.hpp"
-#include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/native_window.hpp"
 #include "support/print_geometry.hpp"
 #include "unit/gtk/desktop.hpp"
 
@@ -65,7 +65,7 @@ class BackendTest : public ::testing::Test {
   void open(std::vector<std::string> page_scripts = {}, const WindowSpec& window_spec = test_window()) {
     auto created = create(window_spec, std::move(page_scripts));
     ASSERT_TRUE(created) << created.error().message;
-    window = std::dynamic_pointer_cast<GtkWindowImpl>(*created);
+    window = std::dynamic_pointer_cast<NativeWindow>(*created);
     window->add_listener([this](const WindowEvent& event) { events.push_back(event); });
     // Windows are created hidden; the shell shows them, as here.
     ASSERT_TRUE(window->show());
@@ -122,7 +122,7 @@ class BackendTest : public ::testing::Test {
   std::function<BridgeAnswer(const BridgeMessage&)> answer = [](const BridgeMessage&) {
     return result("null");
   };
-  std::shared_ptr<GtkWindowImpl> window;
+  std::shared_ptr<NativeWindow> window;
   bool loaded = false;
   std::vector<WindowEvent> events;
 };

@@ -1,6 +1,9 @@
-// Where the program looks for its toolkit module.
+// Where the program looks for its toolkit module, and what its port answers before it has
+// opened it.
 
+#include <cstdint>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,29 @@ TEST(BackendModule, IsTakenFromBesideTheProgramOrTheInstalledLibraryFolderOnly) 
   const auto beside = find_backend_module(program);
   ASSERT_TRUE(beside) << beside.error().message;
   EXPECT_EQ(*beside, program.parent_path() / backend_module_file);
+}
+
+template <class Answer>
+std::string failure_of(const Answer& answer) {
+  return answer ? "no failure" : answer.error().message;
+}
+
+// Until the loop has opened the module there is no display: every call that needs the
+// toolkit fails with the same text, and letting go of the toolkit does nothing.
+TEST(ModulePort, CallsThatNeedTheToolkitFailAlikeBeforeTheLoopStarts) {
+  ModulePort port;
+  const std::uint8_t png_signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const std::map<std::string, std::string> failures = {
+      {"create_window", failure_of(port.create_window(WindowSpec{}, WindowIcon{}, WebViewSetup{}))},
+      {"displays", failure_of(port.displays())},
+      {"cursor_position", failure_of(port.cursor_position())},
+      {"open_with_system", failure_of(port.open_with_system("https://example.com/"))},
+      {"reveal_in_folder", failure_of(port.reveal_in_folder("/tmp"))},
+      {"decode_image", failure_of(port.decode_image(png_signature))},
+      {"create_tray_icon", failure_of(port.create_tray_icon("tray", TrayHandlers{}))},
+  };
+  for (const auto& [call, text] : failures) EXPECT_EQ(text, toolkit_not_started) << call;
+  port.cleanup_before_exit();
 }
 
 }  // namespace

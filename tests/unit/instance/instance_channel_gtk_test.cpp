@@ -1,7 +1,7 @@
 // The Linux channel end to end, in one process: flock locks conflict between separate
 // opens of the file, so two channels here behave like two launches.
 
-#include "instance/instance_channel.hpp"
+#include "port/instance_channel.hpp"
 
 #include <cstdlib>
 #include <filesystem>

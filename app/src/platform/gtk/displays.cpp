@@ -11,7 +11,7 @@ Rect physical(const GdkRectangle& logical, int scale) {
 
 }  // namespace
 
-Result<std::vector<Display>> gdk_displays() {
+Result<std::vector<Display>> all_displays() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return fail("no display is open");
   GdkMonitor* primary = gdk_display_get_primary_monitor(display);
@@ -32,7 +32,7 @@ Result<std::vector<Display>> gdk_displays() {
   return result;
 }
 
-Result<Point> gdk_cursor_position() {
+Result<Point> pointer_position() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return fail("no display is open");
   GdkSeat* seat = gdk_display_get_default_seat(display);
@@ -45,8 +45,8 @@ Result<Point> gdk_cursor_position() {
   return Point{x * scale, y * scale};
 }
 
-Result<Display> gdk_primary_display() {
-  RAVELIN_TRY_SET(auto displays, gdk_displays());
+Result<Display> primary_display() {
+  RAVELIN_TRY_SET(auto displays, all_displays());
   for (const auto& d : displays)
     if (d.primary) return d;
   return displays.front();

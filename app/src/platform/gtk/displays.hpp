@@ -9,9 +9,9 @@
 namespace ravelin {
 
 // Fails while no display is open (before the toolkit has started).
-Result<std::vector<Display>> gdk_displays();
-Result<Display> gdk_primary_display();
+Result<std::vector<Display>> all_displays();
+Result<Display> primary_display();
 // The pointer's position on the desktop.
-Result<Point> gdk_cursor_position();
+Result<Point> pointer_position();
 
 }  // namespace ravelin

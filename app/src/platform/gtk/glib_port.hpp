@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin {
 

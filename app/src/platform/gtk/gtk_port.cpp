@@ -14,7 +14,7 @@
 #include "base/timeline.hpp"
 #include "config/identity.hpp"
 #include "platform/gtk/displays.hpp"
-#include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/native_window.hpp"
 #include "platform/gtk/launch.hpp"
 #include "platform/gtk/pictures.hpp"
 #include "platform/gtk/reveal.hpp"
@@ -100,18 +100,18 @@ Result<std::shared_ptr<Window>> GtkPort::create_window(const WindowSpec& definit
   RAVELIN_TRY_SET(auto cache, prepare_webview_folder(*known_folder(KnownFolder::cache), setup.data_folder));
 
   const std::string start_url = setup.start_url;
-  RAVELIN_TRY_SET(auto web_view, GtkWebView::create(definition, {definition.label, data, cache, origin_.scheme}, std::move(setup)));
+  RAVELIN_TRY_SET(auto web_view, WebViewHost::create(definition, {definition.label, data, cache, origin_.scheme}, std::move(setup)));
   // The web process starts with the load: it comes up while the window is made and
   // shown, not after.
   web_view->load(start_url);
-  RAVELIN_TRY_SET(auto window, GtkWindowImpl::create(definition, icon, std::move(web_view)));
+  RAVELIN_TRY_SET(auto window, NativeWindow::create(definition, icon, std::move(web_view)));
   windows_.push_back(window);
   return std::shared_ptr<Window>(window);
 }
 
-Result<std::vector<Display>> GtkPort::displays() const { return gdk_displays(); }
+Result<std::vector<Display>> GtkPort::displays() const { return all_displays(); }
 
-Result<Point> GtkPort::cursor_position() const { return gdk_cursor_position(); }
+Result<Point> GtkPort::cursor_position() const { return pointer_position(); }
 
 // Any thread: the handler is started with the desktop's startup id, so that it comes to the
 // front (launch.hpp).
@@ -122,7 +122,7 @@ Status GtkPort::reveal_in_folder(const std::filesystem::path& item) { return rev
 Result<Image> GtkPort::decode_image(std::span<const std::uint8_t> bytes) const { return decode_picture(bytes); }
 
 Result<std::unique_ptr<TrayIcon>> GtkPort::create_tray_icon(const std::string& id, TrayHandlers handlers) {
-  return make_indicator(id, std::move(handlers));
+  return make_tray_icon(id, std::move(handlers));
 }
 
 void GtkPort::cleanup_before_exit() {

@@ -9,7 +9,7 @@
 
 namespace ravelin {
 
-class GtkWindowImpl;
+class NativeWindow;
 
 class GtkPort final : public GlibPort {
  public:
@@ -29,7 +29,7 @@ class GtkPort final : public GlibPort {
  private:
   int exit_status_ = 0;
   bool quit_requested_ = false;
-  std::vector<std::weak_ptr<GtkWindowImpl>> windows_;
+  std::vector<std::weak_ptr<NativeWindow>> windows_;
 };
 
 }  // namespace ravelin

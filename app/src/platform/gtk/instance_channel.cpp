@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "instance/display_key.hpp"
-#include "instance/instance_channel.hpp"
+#include "port/instance_channel.hpp"
 #include "platform/posix/instance_ipc.hpp"
 
 namespace ravelin {
@@ -56,10 +56,10 @@ std::string real_path(const std::string& path) {
   return error ? path : resolved.string();
 }
 
-class GlibInstanceChannel final : public InstanceChannel {
+class NativeInstanceChannel final : public InstanceChannel {
  public:
-  explicit GlibInstanceChannel(std::chrono::milliseconds wait) : wait_(wait) {}
-  ~GlibInstanceChannel() override {
+  explicit NativeInstanceChannel(std::chrono::milliseconds wait) : wait_(wait) {}
+  ~NativeInstanceChannel() override {
     stop_answering();
     release_locks();
   }
@@ -72,7 +72,7 @@ class GlibInstanceChannel final : public InstanceChannel {
   void release_locks();
   // One accepted connection, read without blocking the loop until its message is whole.
   struct Connection {
-    GlibInstanceChannel* owner;
+    NativeInstanceChannel* owner;
     UniqueFd fd;
     std::string received;
     guint watch = 0, expiry = 0;
@@ -101,7 +101,7 @@ class GlibInstanceChannel final : public InstanceChannel {
   Receiver receiver_;
 };
 
-InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::string_view payload, Receiver receiver) {
+InstanceRole NativeInstanceChannel::acquire(const std::string& identifier, std::string_view payload, Receiver receiver) {
   // A folder or lock file that cannot be used counts as a first start without a lock;
   // such an instance cannot be reached, so later launches run on their own.
   const auto folder = posix::runtime_folder(identifier);
@@ -147,7 +147,7 @@ InstanceRole GlibInstanceChannel::acquire(const std::string& identifier, std::st
   return InstanceRole::first;
 }
 
-InstanceRole GlibInstanceChannel::hand_off(const std::filesystem::path& socket_path, std::string_view payload) {
+InstanceRole NativeInstanceChannel::hand_off(const std::filesystem::path& socket_path, std::string_view payload) {
   const auto deadline = std::chrono::steady_clock::now() + wait_;
   const UniqueFd connection = posix::connect_to(socket_path, deadline);
   if (!connection) return InstanceRole::independent;
@@ -161,12 +161,12 @@ InstanceRole GlibInstanceChannel::hand_off(const std::filesystem::path& socket_p
   return InstanceRole::independent;
 }
 
-void GlibInstanceChannel::release_locks() {
+void NativeInstanceChannel::release_locks() {
   for (auto& lock : locks_) posix::unlock(lock);
   locks_.clear();
 }
 
-void GlibInstanceChannel::stop_answering() {
+void NativeInstanceChannel::stop_answering() {
   // Unlinked first, so no new launch connects; closing the listener then ends the
   // connections still queued, and their launches run on their own.
   for (const auto& path : socket_paths_) unlink(path.c_str());
@@ -179,12 +179,12 @@ void GlibInstanceChannel::stop_answering() {
   receiver_ = nullptr;
 }
 
-void GlibInstanceChannel::watch_listener() {
+void NativeInstanceChannel::watch_listener() {
   listener_watch_ = g_unix_fd_add(listener_.get(), G_IO_IN, &on_incoming, this);
 }
 
-gboolean GlibInstanceChannel::on_incoming(gint fd, GIOCondition, gpointer self) {
-  auto* channel = static_cast<GlibInstanceChannel*>(self);
+gboolean NativeInstanceChannel::on_incoming(gint fd, GIOCondition, gpointer self) {
+  auto* channel = static_cast<NativeInstanceChannel*>(self);
   // A bounded batch, so that a stream of connections cannot hold the loop here.
   for (std::size_t taken = 0; taken < most_connections;) {
     UniqueFd accepted(accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
@@ -202,14 +202,14 @@ gboolean GlibInstanceChannel::on_incoming(gint fd, GIOCondition, gpointer self) 
   return G_SOURCE_CONTINUE;
 }
 
-gboolean GlibInstanceChannel::on_accept_resumed(gpointer self) {
-  auto* channel = static_cast<GlibInstanceChannel*>(self);
+gboolean NativeInstanceChannel::on_accept_resumed(gpointer self) {
+  auto* channel = static_cast<NativeInstanceChannel*>(self);
   channel->accept_pause_ = 0;
   channel->watch_listener();
   return G_SOURCE_REMOVE;
 }
 
-void GlibInstanceChannel::take(UniqueFd accepted) {
+void NativeInstanceChannel::take(UniqueFd accepted) {
   auto c = std::make_unique<Connection>(this, std::move(accepted));
   if (read_from(*c)) return;  // the whole message was there already
   if (connections_.size() == most_connections) connections_.pop_front();
@@ -218,7 +218,7 @@ void GlibInstanceChannel::take(UniqueFd accepted) {
   connections_.push_back(std::move(c));
 }
 
-gboolean GlibInstanceChannel::on_readable(gint, GIOCondition, gpointer connection) {
+gboolean NativeInstanceChannel::on_readable(gint, GIOCondition, gpointer connection) {
   auto& c = *static_cast<Connection*>(connection);
   if (!c.owner->read_from(c)) return G_SOURCE_CONTINUE;
   c.watch = 0;  // returning G_SOURCE_REMOVE removes it
@@ -226,14 +226,14 @@ gboolean GlibInstanceChannel::on_readable(gint, GIOCondition, gpointer connectio
   return G_SOURCE_REMOVE;
 }
 
-gboolean GlibInstanceChannel::on_expired(gpointer connection) {
+gboolean NativeInstanceChannel::on_expired(gpointer connection) {
   auto& c = *static_cast<Connection*>(connection);
   c.expiry = 0;  // returning G_SOURCE_REMOVE removes it
   c.owner->drop(c);
   return G_SOURCE_REMOVE;
 }
 
-bool GlibInstanceChannel::read_from(Connection& c) {
+bool NativeInstanceChannel::read_from(Connection& c) {
   char buffer[16384];
   for (;;) {
     const ssize_t n = recv(c.fd.get(), buffer, sizeof buffer, 0);
@@ -252,14 +252,14 @@ bool GlibInstanceChannel::read_from(Connection& c) {
   }
 }
 
-void GlibInstanceChannel::drop(Connection& c) {
+void NativeInstanceChannel::drop(Connection& c) {
   connections_.remove_if([&c](const auto& p) { return p.get() == &c; });
 }
 
 }  // namespace
 
 std::unique_ptr<InstanceChannel> make_instance_channel(std::chrono::milliseconds wait) {
-  return std::make_unique<GlibInstanceChannel>(wait);
+  return std::make_unique<NativeInstanceChannel>(wait);
 }
 
 }  // namespace ravelin

@@ -95,9 +95,7 @@ GtkWidget* make_item(const MenuLayout& layout, const MenuHandler& on_choose) {
     if (key && GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
   }
   if (layout.kind == Kind::submenu) {
-    GtkWidget* submenu = gtk_menu_new();
-    fill_menu(GTK_MENU_SHELL(submenu), layout, on_choose);
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), NativeMenu(layout, false, on_choose).handle());
   } else {
     g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), new Choice{on_choose, layout.id}, delete_choice,
                           GConnectFlags{});
@@ -107,7 +105,12 @@ GtkWidget* make_item(const MenuLayout& layout, const MenuHandler& on_choose) {
 
 }  // namespace
 
-void fill_menu(GtkMenuShell* shell, const MenuLayout& menu, const MenuHandler& on_choose) {
+NativeMenu::NativeMenu(const MenuLayout& menu, bool bar, const MenuHandler& on_choose)
+    : menu_(bar ? gtk_menu_bar_new() : gtk_menu_new()) {
+  fill(GTK_MENU_SHELL(menu_), menu, on_choose);
+}
+
+void NativeMenu::fill(GtkMenuShell* shell, const MenuLayout& menu, const MenuHandler& on_choose) {
   for (const auto& layout : menu.items) {
     GtkWidget* item = make_item(layout, on_choose);
     gtk_widget_show_all(item);

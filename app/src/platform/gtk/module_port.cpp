@@ -77,41 +77,29 @@ void ModulePort::quit_loop(int status) {
   quit_requested_ = true;
 }
 
+// The module is open before the loop runs its first task, so before any page can ask for
+// one of these.
 Result<std::shared_ptr<Window>> ModulePort::create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                           WebViewSetup setup) {
-  if (!toolkit_) return fail("cannot create the window " + definition.label + ": no display is open");
-  return toolkit_->create_window(definition, icon, std::move(setup));
+  return toolkit<&Port::create_window>(definition, icon, std::move(setup));
 }
 
-Result<std::vector<Display>> ModulePort::displays() const {
-  if (!toolkit_) return fail("no display is open");
-  return toolkit_->displays();
-}
+Result<std::vector<Display>> ModulePort::displays() const { return toolkit<&Port::displays>(); }
 
-Result<Point> ModulePort::cursor_position() const {
-  if (!toolkit_) return fail("no display is open");
-  return toolkit_->cursor_position();
-}
+Result<Point> ModulePort::cursor_position() const { return toolkit<&Port::cursor_position>(); }
 
-// Set before the loop runs its first task, so before any page can ask for it.
-Status ModulePort::open_with_system(const std::string& uri) {
-  if (!toolkit_) return fail("cannot open " + uri + ": the toolkit has not started");
-  return toolkit_->open_with_system(uri);
-}
+Status ModulePort::open_with_system(const std::string& uri) { return toolkit<&Port::open_with_system>(uri); }
 
 Status ModulePort::reveal_in_folder(const std::filesystem::path& item) {
-  if (!toolkit_) return fail("cannot reveal " + item.string() + ": the toolkit has not started");
-  return toolkit_->reveal_in_folder(item);
+  return toolkit<&Port::reveal_in_folder>(item);
 }
 
 Result<Image> ModulePort::decode_image(std::span<const std::uint8_t> bytes) const {
-  if (!toolkit_) return fail("cannot decode the image: the toolkit has not started");
-  return toolkit_->decode_image(bytes);
+  return toolkit<&Port::decode_image>(bytes);
 }
 
 Result<std::unique_ptr<TrayIcon>> ModulePort::create_tray_icon(const std::string& id, TrayHandlers handlers) {
-  if (!toolkit_) return fail("cannot create a tray icon: the toolkit has not started");
-  return toolkit_->create_tray_icon(id, std::move(handlers));
+  return toolkit<&Port::create_tray_icon>(id, std::move(handlers));
 }
 
 void ModulePort::cleanup_before_exit() {

@@ -1,14 +1,19 @@
 #pragma once
 // The program's port on Linux: the GLib half is the program's own; the toolkit's half
 // comes from the backend module (backend_module.hpp), opened when the loop starts. Until
-// then there is no display: no window, no displays.
+// then there is no display: every call that needs the toolkit fails with one text
+// (toolkit_not_started).
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/gtk/glib_port.hpp"
 
 namespace ravelin {
+
+// What a call that needs the toolkit answers before the loop has started it.
+inline constexpr char toolkit_not_started[] = "no display is open: the toolkit starts with the loop";
 
 // The toolkit module's file for the program at `program`.
 Result<std::filesystem::path> find_backend_module(const std::filesystem::path& program);
@@ -21,6 +26,7 @@ class ModulePort final : public GlibPort {
   Result<int> run_loop(std::function<void()> on_ready) override;
   void quit_loop(int status) override;
 
+  // The module's port answers these once it is open.
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& definition, const WindowIcon& icon,
                                                 WebViewSetup setup) override;
   Result<std::vector<Display>> displays() const override;
@@ -32,6 +38,14 @@ class ModulePort final : public GlibPort {
   void cleanup_before_exit() override;
 
  private:
+  // Calls the module's port, or fails with toolkit_not_started while it is not open.
+  template <auto call, class... Args>
+  auto toolkit(Args&&... args) const {
+    using Answer = decltype((std::declval<Port&>().*call)(std::forward<Args>(args)...));
+    if (!toolkit_) return Answer(fail(toolkit_not_started));
+    return (toolkit_.get()->*call)(std::forward<Args>(args)...);
+  }
+
   std::unique_ptr<Port> toolkit_;
   int exit_status_ = 0;
   bool quit_requested_ = false;

@@ -6,7 +6,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "base/error.hpp"
-#include "shell/page_values.hpp"
+#include "port/page_values.hpp"
 
 namespace ravelin {
 

@@ -11,9 +11,9 @@
 namespace ravelin {
 namespace {
 
-class Indicator final : public TrayIcon {
+class NativeTrayIcon final : public TrayIcon {
  public:
-  Indicator(const std::string& id, TrayHandlers handlers)
+  NativeTrayIcon(const std::string& id, TrayHandlers handlers)
       : id_(id),
         handlers_(std::move(handlers)),
         folder_(std::filesystem::path(g_get_user_runtime_dir())),
@@ -23,7 +23,7 @@ class Indicator final : public TrayIcon {
     app_indicator_set_menu(indicator_, menu_);
   }
 
-  ~Indicator() override {
+  ~NativeTrayIcon() override {
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
     g_object_unref(indicator_);
     gtk_widget_destroy(GTK_WIDGET(menu_));
@@ -60,7 +60,7 @@ class Indicator final : public TrayIcon {
     GList* children = gtk_container_get_children(GTK_CONTAINER(menu_));
     for (GList* child = children; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
-    if (menu) fill_menu(GTK_MENU_SHELL(menu_), *menu, handlers_.on_menu);
+    if (menu) NativeMenu::fill(GTK_MENU_SHELL(menu_), *menu, handlers_.on_menu);
     app_indicator_set_menu(indicator_, menu_);
     return {};
   }
@@ -115,8 +115,8 @@ class Indicator final : public TrayIcon {
 
 }  // namespace
 
-Result<std::unique_ptr<TrayIcon>> make_indicator(const std::string& id, TrayHandlers handlers) {
-  return std::unique_ptr<TrayIcon>(std::make_unique<Indicator>(id, std::move(handlers)));
+Result<std::unique_ptr<TrayIcon>> make_tray_icon(const std::string& id, TrayHandlers handlers) {
+  return std::unique_ptr<TrayIcon>(std::make_unique<NativeTrayIcon>(id, std::move(handlers)));
 }
 
 }  // namespace ravelin

@@ -9,7 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "base/error.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin {
 

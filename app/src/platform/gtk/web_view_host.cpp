@@ -135,12 +135,12 @@ void open_if_confirmed(GtkDialog* dialog, gint response, gpointer) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void end_question(GtkWidget*, gpointer data) { static_cast<GtkWebView*>(data)->forget_question(); }
+void end_question(GtkWidget*, gpointer data) { static_cast<WebViewHost*>(data)->forget_question(); }
 
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                        gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  auto* self = static_cast<GtkWebView*>(data);
+  auto* self = static_cast<WebViewHost*>(data);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -208,7 +208,7 @@ BrowserKey browser_key(const GdkEventKey* event, bool before_page) {
 
 }  // namespace
 
-bool GtkWebView::act_on(BrowserKey key) {
+bool WebViewHost::act_on(BrowserKey key) {
   switch (key) {
     case BrowserKey::none:
       return false;
@@ -238,18 +238,18 @@ bool GtkWebView::act_on(BrowserKey key) {
   return true;
 }
 
-gboolean GtkWebView::on_key_before_page(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto& self = *static_cast<GtkWebView*>(data);
+gboolean WebViewHost::on_key_before_page(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto& self = *static_cast<WebViewHost*>(data);
   return self.act_on(browser_key(event, true));
 }
 
 // WebKit gives back the keys that the page has left (it did not prevent their default).
-gboolean GtkWebView::on_key_left_by_page(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto& self = *static_cast<GtkWebView*>(data);
+gboolean WebViewHost::on_key_left_by_page(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto& self = *static_cast<WebViewHost*>(data);
   return self.act_on(browser_key(event, false));
 }
 
-void GtkWebView::reload(bool bypass_cache) {
+void WebViewHost::reload(bool bypass_cache) {
   if (stopped_) {
     stopped_page_pending_ = false;  // this load is the page's, whether or not the stand-in's began
     webkit_web_view_load_uri(view_, stopped_->c_str());
@@ -265,8 +265,8 @@ void GtkWebView::reload(bool bypass_cache) {
 // that page had, and its Reload and F5 load that page again). If the program's page dies
 // as well, it is not loaded again and again: the view stays as it is until the user
 // reloads.
-gboolean GtkWebView::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  auto& self = *static_cast<GtkWebView*>(data);
+gboolean WebViewHost::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto& self = *static_cast<WebViewHost*>(data);
   if (self.stopped_) return TRUE;
   const char* uri = webkit_web_view_get_uri(self.view_);
   self.stopped_ = uri && *uri ? uri : "about:blank";
@@ -276,18 +276,18 @@ gboolean GtkWebView::on_web_process_ended(WebKitWebView*, WebKitWebProcessTermin
 }
 
 // Any load other than the program's stopped page ends its stand.
-void GtkWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto& self = *static_cast<GtkWebView*>(data);
+void WebViewHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto& self = *static_cast<WebViewHost*>(data);
   if (event == WEBKIT_LOAD_STARTED && !std::exchange(self.stopped_page_pending_, false)) self.stopped_.reset();
   if (event == WEBKIT_LOAD_FINISHED) mark_timeline("first page loaded");
 }
 
-GtkWebView::GtkWebView(const WebViewOptions& options, WebViewSetup setup)
+WebViewHost::WebViewHost(const WebViewOptions& options, WebViewSetup setup)
     : transport_{options.label, std::move(setup.on_message)},
       origin_handler_(std::move(setup.on_origin_request)),
       private_scheme_(options.scheme) {}
 
-void GtkWebView::ask_to_open(const std::string& uri) {
+void WebViewHost::ask_to_open(const std::string& uri) {
   if (question_) return;  // one question at a time: a page cannot stack them up
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
@@ -307,11 +307,11 @@ void GtkWebView::ask_to_open(const std::string& uri) {
   gtk_widget_show(dialog);
 }
 
-Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definition,
+Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const WindowSpec& definition,
                                                        const WebViewOptions& options,
                                                        WebViewSetup setup) {
   auto page_scripts = std::move(setup.page_scripts);
-  std::unique_ptr<GtkWebView> self(new GtkWebView(options, std::move(setup)));
+  std::unique_ptr<WebViewHost> self(new WebViewHost(options, std::move(setup)));
 
   WebKitWebsiteDataManager* data = make_data_manager(definition, options);
   self->context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -362,7 +362,7 @@ Result<std::unique_ptr<GtkWebView>> GtkWebView::create(const WindowSpec& definit
   return self;
 }
 
-GtkWebView::~GtkWebView() {
+WebViewHost::~WebViewHost() {
   find_bar_.reset();
   print_.reset();
   downloads_.reset();
@@ -379,9 +379,9 @@ GtkWebView::~GtkWebView() {
   if (context_) g_object_unref(context_);
 }
 
-void GtkWebView::load(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+void WebViewHost::load(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
 
-void GtkWebView::evaluate_script(const std::string& script) {
+void WebViewHost::evaluate_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }

@@ -17,7 +17,7 @@
 
 #include "config/shell_config.hpp"
 #include "base/error.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/find_bar.hpp"
 #include "platform/gtk/permission_prompt.hpp"
@@ -36,14 +36,14 @@ struct WebViewOptions {
 // What a browser's key asks for.
 enum class BrowserKey { none, reload, hard_reload, find, find_next, find_previous, print, back, forward };
 
-class GtkWebView {
+class WebViewHost {
  public:
-  static Result<std::unique_ptr<GtkWebView>> create(const WindowSpec& definition,
+  static Result<std::unique_ptr<WebViewHost>> create(const WindowSpec& definition,
                                                     const WebViewOptions& options,
                                                     WebViewSetup setup);
-  ~GtkWebView();
-  GtkWebView(const GtkWebView&) = delete;
-  GtkWebView& operator=(const GtkWebView&) = delete;
+  ~WebViewHost();
+  WebViewHost(const WebViewHost&) = delete;
+  WebViewHost& operator=(const WebViewHost&) = delete;
 
   // What goes in the window: the web view, with the find bar over it.
   GtkWidget* widget() const { return overlay_; }
@@ -62,7 +62,7 @@ class GtkWebView {
   const std::string& private_scheme() const { return private_scheme_; }
 
  private:
-  GtkWebView(const WebViewOptions& options, WebViewSetup setup);
+  WebViewHost(const WebViewOptions& options, WebViewSetup setup);
 
   bool act_on(BrowserKey key);  // false for none
   static gboolean on_key_before_page(GtkWidget*, GdkEventKey* event, gpointer self);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "os/context_thread.hpp"
+#include "port/context_thread.hpp"
 
 namespace ravelin {
 

@@ -12,7 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "instance/instance_channel.hpp"
+#include "port/instance_channel.hpp"
 
 namespace ravelin {
 

@@ -1,4 +1,4 @@
-#include "os/read_file.hpp"
+#include "port/read_file.hpp"
 
 #include <array>
 #include <cerrno>

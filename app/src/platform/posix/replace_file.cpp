@@ -1,4 +1,4 @@
-#include "os/replace_file.hpp"
+#include "port/replace_file.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "os/context_thread.hpp"
+#include "port/context_thread.hpp"
 
 namespace ravelin {
 

@@ -63,7 +63,7 @@ Display monitor_display(HMONITOR monitor) {
   return display;
 }
 
-Result<std::vector<Display>> win32_displays() {
+Result<std::vector<Display>> all_displays() {
   std::vector<Display> displays;
   EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&displays));
   if (displays.empty()) return fail("the system reports no display");

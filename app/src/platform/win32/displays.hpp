@@ -25,7 +25,7 @@ UINT window_dpi(HWND window);
 std::optional<FrameExtents> frame_extents(DWORD style, DWORD ex_style, UINT dpi);
 
 // Every connected monitor: its whole rectangle and its work area in physical pixels.
-Result<std::vector<Display>> win32_displays();
+Result<std::vector<Display>> all_displays();
 Display monitor_display(HMONITOR monitor);
 
 Rect to_rect(const RECT& r);

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "instance/instance_channel.hpp"
+#include "port/instance_channel.hpp"
 #include "platform/win32/system_error.hpp"
 
 namespace ravelin {
@@ -57,10 +57,10 @@ HWND find_handoff_window(const std::wstring& class_name, const std::wstring& tit
   }
 }
 
-class Win32InstanceChannel final : public InstanceChannel {
+class NativeInstanceChannel final : public InstanceChannel {
  public:
-  explicit Win32InstanceChannel(std::chrono::milliseconds wait) : wait_(wait) {}
-  ~Win32InstanceChannel() override {
+  explicit NativeInstanceChannel(std::chrono::milliseconds wait) : wait_(wait) {}
+  ~NativeInstanceChannel() override {
     stop_answering();
     if (!lock_) return;
     if (owner_) ReleaseMutex(lock_);
@@ -77,7 +77,7 @@ class Win32InstanceChannel final : public InstanceChannel {
   HWND window_ = nullptr;
 };
 
-InstanceRole Win32InstanceChannel::acquire(const std::string& identifier, std::string_view payload,
+InstanceRole NativeInstanceChannel::acquire(const std::string& identifier, std::string_view payload,
                                            Receiver receiver) {
   const std::wstring lock_name = widen(identifier + "-sim");
   const std::wstring class_name = widen(identifier + "-sic");
@@ -124,7 +124,7 @@ InstanceRole Win32InstanceChannel::acquire(const std::string& identifier, std::s
   return InstanceRole::handed_off;
 }
 
-void Win32InstanceChannel::stop_answering() {
+void NativeInstanceChannel::stop_answering() {
   // The lock stays: later launches find no window and run on their own.
   if (window_) DestroyWindow(std::exchange(window_, nullptr));
 }
@@ -132,7 +132,7 @@ void Win32InstanceChannel::stop_answering() {
 }  // namespace
 
 std::unique_ptr<InstanceChannel> make_instance_channel(std::chrono::milliseconds wait) {
-  return std::make_unique<Win32InstanceChannel>(wait);
+  return std::make_unique<NativeInstanceChannel>(wait);
 }
 
 std::string current_directory() {

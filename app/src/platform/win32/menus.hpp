@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/page_values.hpp"
+#include "port/page_values.hpp"
 
 namespace ravelin {
 

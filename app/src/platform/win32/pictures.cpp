@@ -40,7 +40,7 @@ HBITMAP dib_of(const Image& image) {
 
 }  // namespace
 
-Result<Image> wic_decode(std::span<const std::uint8_t> bytes) {
+Result<Image> decode_picture(std::span<const std::uint8_t> bytes) {
   ComRef<IWICImagingFactory> factory;
   HRESULT r = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                reinterpret_cast<void**>(factory.put()));

@@ -16,23 +16,23 @@ constexpr wchar_t tray_class[] = L"ravelin-tray";
 constexpr UINT tray_message = WM_APP + 4;
 constexpr UINT tray_commands = 1;
 
-class NotifyIcon final : public TrayIcon {
+class NativeTrayIcon final : public TrayIcon {
  public:
   static Result<std::unique_ptr<TrayIcon>> create(TrayHandlers handlers) {
     WNDCLASSEXW c{};
     c.cbSize = sizeof c;
-    c.lpfnWndProc = &NotifyIcon::procedure;
+    c.lpfnWndProc = &NativeTrayIcon::procedure;
     c.hInstance = GetModuleHandleW(nullptr);
     c.lpszClassName = tray_class;
     RegisterClassExW(&c);  // fails harmlessly once registered
     HWND window = CreateWindowExW(0, tray_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) return std::unexpected(last_error("cannot create the tray icon's window"));
-    auto icon = std::unique_ptr<NotifyIcon>(new NotifyIcon(window, std::move(handlers)));
+    auto icon = std::unique_ptr<NativeTrayIcon>(new NativeTrayIcon(window, std::move(handlers)));
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(icon.get()));
     return std::unique_ptr<TrayIcon>(std::move(icon));
   }
 
-  ~NotifyIcon() override {
+  ~NativeTrayIcon() override {
     if (shown_) Shell_NotifyIconW(NIM_DELETE, &data_);
     DestroyWindow(window_);
     if (data_.hIcon) DestroyIcon(data_.hIcon);
@@ -79,7 +79,7 @@ class NotifyIcon final : public TrayIcon {
   Status set_temp_dir(const std::filesystem::path&) override { return {}; }
 
  private:
-  NotifyIcon(HWND window, TrayHandlers handlers) : window_(window), handlers_(std::move(handlers)) {
+  NativeTrayIcon(HWND window, TrayHandlers handlers) : window_(window), handlers_(std::move(handlers)) {
     data_.cbSize = sizeof data_;
     data_.hWnd = window;
     data_.uID = 1;
@@ -110,7 +110,7 @@ class NotifyIcon final : public TrayIcon {
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == tray_message)
-      if (auto* self = reinterpret_cast<NotifyIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+      if (auto* self = reinterpret_cast<NativeTrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
         const UINT mouse = LOWORD(lparam);
         if (mouse == WM_LBUTTONUP || mouse == WM_RBUTTONUP || mouse == WM_MBUTTONUP) self->clicked(mouse);
         return 0;
@@ -128,8 +128,8 @@ class NotifyIcon final : public TrayIcon {
 
 }  // namespace
 
-Result<std::unique_ptr<TrayIcon>> make_notify_icon(const std::string&, TrayHandlers handlers) {
-  return NotifyIcon::create(std::move(handlers));
+Result<std::unique_ptr<TrayIcon>> make_tray_icon(const std::string&, TrayHandlers handlers) {
+  return NativeTrayIcon::create(std::move(handlers));
 }
 
 }  // namespace ravelin

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "shell/tray_icon.hpp"
+#include "port/tray_icon.hpp"
 
 namespace ravelin {
 
-Result<std::unique_ptr<TrayIcon>> make_notify_icon(const std::string& id, TrayHandlers handlers);
+Result<std::unique_ptr<TrayIcon>> make_tray_icon(const std::string& id, TrayHandlers handlers);
 
 }  // namespace ravelin

@@ -14,7 +14,7 @@
 #include "config/local_origin.hpp"
 #include "platform/win32/com.hpp"
 #include "platform/win32/webview2.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin {
 

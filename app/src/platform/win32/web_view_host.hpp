@@ -18,7 +18,7 @@
 #include "platform/win32/com.hpp"
 #include "platform/win32/web_traffic.hpp"
 #include "platform/win32/webview2.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin {
 

@@ -17,7 +17,7 @@
 #include "platform/win32/runtime_discovery.hpp"
 #include "platform/win32/tray.hpp"
 #include "platform/win32/system_error.hpp"
-#include "platform/win32/win32_window.hpp"
+#include "platform/win32/native_window.hpp"
 #include "webview/data_folder.hpp"
 #include "webview/environment.hpp"
 
@@ -220,7 +220,7 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
   }
 
   RAVELIN_TRY_SET(const auto origin, window_origin(origin_, definition.secure_local_scheme));
-  RAVELIN_TRY_SET(auto window, Win32Window::create(definition, icon, [this] {
+  RAVELIN_TRY_SET(auto window, NativeWindow::create(definition, icon, [this] {
                     if (session_end_) session_end_();
                   }));
   const std::string start_url = setup.start_url;
@@ -233,7 +233,7 @@ Result<std::shared_ptr<Window>> Win32Port::create_window(const WindowSpec& defin
   return std::shared_ptr<Window>(window);
 }
 
-Result<std::vector<Display>> Win32Port::displays() const { return win32_displays(); }
+Result<std::vector<Display>> Win32Port::displays() const { return all_displays(); }
 
 Result<Point> Win32Port::cursor_position() const {
   POINT p{};
@@ -287,10 +287,10 @@ Status Win32Port::open_with_system(const std::string& uri) {
 // Called on a pool worker.
 Status Win32Port::reveal_in_folder(const std::filesystem::path& item) { return reveal_with_file_manager(item); }
 
-Result<Image> Win32Port::decode_image(std::span<const std::uint8_t> bytes) const { return wic_decode(bytes); }
+Result<Image> Win32Port::decode_image(std::span<const std::uint8_t> bytes) const { return decode_picture(bytes); }
 
 Result<std::unique_ptr<TrayIcon>> Win32Port::create_tray_icon(const std::string& id, TrayHandlers handlers) {
-  return make_notify_icon(id, std::move(handlers));
+  return make_tray_icon(id, std::move(handlers));
 }
 
 Status Win32Port::random_bytes(std::span<std::uint8_t> out) { return system_random(out); }

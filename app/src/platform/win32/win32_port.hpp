@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/win32/web_view_host.hpp"
-#include "shell/port.hpp"
+#include "port/port.hpp"
 
 namespace ravelin {
 
-class Win32Window;
+class NativeWindow;
 
 class Win32Port final : public Port {
  public:
@@ -66,7 +66,7 @@ class Win32Port final : public Port {
   bool wake_pending_ = false;  // a wake-up is on its way to the loop
   int exit_status_ = 0;
   bool quit_requested_ = false;
-  std::vector<std::weak_ptr<Win32Window>> windows_;
+  std::vector<std::weak_ptr<NativeWindow>> windows_;
   std::function<void()> session_end_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 // The folders of the user and of the system that the program asks the port for.
+// Part of what a backend provides (port.hpp lists it all).
 
 namespace ravelin {
 

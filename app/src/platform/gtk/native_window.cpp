@@ -1,4 +1,4 @@
-#include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/native_window.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -58,13 +58,13 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 
 }  // namespace
 
-GtkWindowImpl::GtkWindowImpl(std::string label, GtkWidget* window, std::unique_ptr<GtkWebView> web_view)
+NativeWindow::NativeWindow(std::string label, GtkWidget* window, std::unique_ptr<WebViewHost> web_view)
     : label_(std::move(label)), window_(window), web_view_(std::move(web_view)) {}
 
-Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(const WindowSpec& definition,
+Result<std::shared_ptr<NativeWindow>> NativeWindow::create(const WindowSpec& definition,
                                                              const WindowIcon& icon,
-                                                             std::unique_ptr<GtkWebView> web_view) {
-  auto primary = gdk_primary_display();
+                                                             std::unique_ptr<WebViewHost> web_view) {
+  auto primary = primary_display();
   if (!primary) return fail("cannot create the window " + definition.label + ": " + primary.error().message);
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -94,7 +94,7 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(const WindowSpec& d
   gtk_widget_show(web_view->widget());
   gtk_widget_show(box);
 
-  std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(definition.label, widget, std::move(web_view)));
+  std::shared_ptr<NativeWindow> self(new NativeWindow(definition.label, widget, std::move(web_view)));
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), self.get());
   g_signal_connect(widget, "map-event", G_CALLBACK(on_map), self.get());
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), self.get());
@@ -107,12 +107,12 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(const WindowSpec& d
   return self;
 }
 
-GtkWindowImpl::~GtkWindowImpl() {
+NativeWindow::~NativeWindow() {
   close_quietly();
   g_signal_handlers_disconnect_by_data(web_view_->view(), this);
 }
 
-void GtkWindowImpl::close_quietly() {
+void NativeWindow::close_quietly() {
   if (settle_source_) g_source_remove(std::exchange(settle_source_, 0u));
   if (!window_) return;
   GtkWidget* window = std::exchange(window_, nullptr);
@@ -120,11 +120,11 @@ void GtkWindowImpl::close_quietly() {
   gtk_widget_destroy(window);
 }
 
-Error GtkWindowImpl::destroyed_error() const { return {"the window " + label_ + " has been destroyed"}; }
+Error NativeWindow::destroyed_error() const { return {"the window " + label_ + " has been destroyed"}; }
 
-int GtkWindowImpl::scale() const { return gtk_widget_get_scale_factor(window_); }
+int NativeWindow::scale() const { return gtk_widget_get_scale_factor(window_); }
 
-void GtkWindowImpl::notify(const WindowEvent& event) {
+void NativeWindow::notify(const WindowEvent& event) {
   // A listener may add another, which hears from the next notification on; the copy
   // also keeps the running listener in place while the list grows.
   const auto listeners = listeners_;
@@ -136,31 +136,31 @@ void GtkWindowImpl::notify(const WindowEvent& event) {
 // the window has been still for a moment: each report is a place the user saw.
 constexpr guint settle_ms = 120;
 
-void GtkWindowImpl::wait_until_settled() {
+void NativeWindow::wait_until_settled() {
   if (settle_source_) g_source_remove(settle_source_);
   settle_source_ = g_timeout_add(settle_ms, on_settled, this);
 }
 
-gboolean GtkWindowImpl::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
-  static_cast<GtkWindowImpl*>(data)->wait_until_settled();
+gboolean NativeWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  static_cast<NativeWindow*>(data)->wait_until_settled();
   return FALSE;
 }
 
-gboolean GtkWindowImpl::on_map(GtkWidget*, GdkEvent*, gpointer data) {
-  auto& self = *static_cast<GtkWindowImpl*>(data);
+gboolean NativeWindow::on_map(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
   self.mapping_ = true;
   self.wait_until_settled();
   return FALSE;
 }
 
-gboolean GtkWindowImpl::on_settled(gpointer data) {
-  auto& self = *static_cast<GtkWindowImpl*>(data);
+gboolean NativeWindow::on_settled(gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
   self.settle_source_ = 0;
   self.report_settled();
   return G_SOURCE_REMOVE;
 }
 
-GtkWindowImpl::Place GtkWindowImpl::place_now() const {
+NativeWindow::Place NativeWindow::place_now() const {
   const int s = scale();
   int x = 0, y = 0, width = 0, height = 0;
   // The outer position is the frame's corner, as the position queries and commands use it.
@@ -169,7 +169,7 @@ GtkWindowImpl::Place GtkWindowImpl::place_now() const {
   return {{x * s, y * s}, {static_cast<std::uint32_t>(width * s), static_cast<std::uint32_t>(height * s)}};
 }
 
-void GtkWindowImpl::report_settled() {
+void NativeWindow::report_settled() {
   // Under a page's full screen the window has not moved, nor changed its size, by itself.
   if (!window_ || page_full_screen_) return;
   const auto [position, size] = place_now();
@@ -194,8 +194,8 @@ void GtkWindowImpl::report_settled() {
   }
 }
 
-gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  auto& self = *static_cast<GtkWindowImpl*>(data);
+gboolean NativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
   self.state_ = event->new_window_state;
   // Only leaving full screen ends the page's: other changes (focus, say) may come between
   // the page's asking and the window's getting there.
@@ -211,8 +211,8 @@ gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, 
 
 // WebKit goes on to make the window full screen. A window already full screen by itself
 // stays so when the page leaves.
-gboolean GtkWindowImpl::on_page_full_screen(WebKitWebView*, gpointer data) {
-  auto& self = *static_cast<GtkWindowImpl*>(data);
+gboolean NativeWindow::on_page_full_screen(WebKitWebView*, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
   // Its own place is the one it has now, which the last report may not have seen yet.
   if (!(self.state_ & GDK_WINDOW_STATE_FULLSCREEN)) self.page_full_screen_ = self.place_now();
   return FALSE;
@@ -220,14 +220,14 @@ gboolean GtkWindowImpl::on_page_full_screen(WebKitWebView*, gpointer data) {
 
 // WebKit goes on to take the window out of full screen, which ends the page's (the
 // window's state change says when it is done); a window that never got there is done now.
-gboolean GtkWindowImpl::on_page_leaves_full_screen(WebKitWebView*, gpointer data) {
-  auto& self = *static_cast<GtkWindowImpl*>(data);
+gboolean NativeWindow::on_page_leaves_full_screen(WebKitWebView*, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
   if (!(self.state_ & GDK_WINDOW_STATE_FULLSCREEN)) self.page_full_screen_.reset();
   return FALSE;
 }
 
-gboolean GtkWindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto& self = *static_cast<GtkWindowImpl*>(data);
+gboolean NativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
   auto keep = self.shared_from_this();
   // A move or resize still settling is the window's last one: report it first.
   if (self.settle_source_) {
@@ -238,8 +238,8 @@ gboolean GtkWindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;  // never vetoed: GTK goes on to destroy the window
 }
 
-void GtkWindowImpl::on_destroy(GtkWidget* widget, gpointer data) {
-  auto& self = *static_cast<GtkWindowImpl*>(data);
+void NativeWindow::on_destroy(GtkWidget* widget, gpointer data) {
+  auto& self = *static_cast<NativeWindow*>(data);
   auto keep = self.shared_from_this();
   g_signal_handlers_disconnect_by_data(widget, &self);
   self.window_ = nullptr;
@@ -250,11 +250,11 @@ void GtkWindowImpl::on_destroy(GtkWidget* widget, gpointer data) {
 
 // A Wayland client is never told where its window is, nor can it place one: the
 // compositor does. Its position reads as 0,0 or the shadow's offset.
-bool GtkWindowImpl::knows_position() const {
+bool NativeWindow::knows_position() const {
   return !GDK_IS_WAYLAND_DISPLAY(window_ ? gtk_widget_get_display(window_) : gdk_display_get_default());
 }
 
-Result<Size> GtkWindowImpl::inner_size() const {
+Result<Size> NativeWindow::inner_size() const {
   return query([&] {
     if (page_full_screen_) return page_full_screen_->size;
     int width = 0, height = 0;
@@ -263,7 +263,7 @@ Result<Size> GtkWindowImpl::inner_size() const {
   });
 }
 
-Result<Size> GtkWindowImpl::outer_size() const {
+Result<Size> NativeWindow::outer_size() const {
   return query([&] {
     GdkRectangle frame;
     gdk_window_get_frame_extents(gtk_widget_get_window(window_), &frame);
@@ -272,7 +272,7 @@ Result<Size> GtkWindowImpl::outer_size() const {
   });
 }
 
-Result<Point> GtkWindowImpl::inner_position() const {
+Result<Point> NativeWindow::inner_position() const {
   return query([&] {
     int x = 0, y = 0;
     gdk_window_get_origin(gtk_widget_get_window(window_), &x, &y);
@@ -280,7 +280,7 @@ Result<Point> GtkWindowImpl::inner_position() const {
   });
 }
 
-Result<Point> GtkWindowImpl::outer_position() const {
+Result<Point> NativeWindow::outer_position() const {
   return query([&] {
     if (page_full_screen_) return page_full_screen_->position;
     int x = 0, y = 0;
@@ -289,39 +289,39 @@ Result<Point> GtkWindowImpl::outer_position() const {
   });
 }
 
-Result<double> GtkWindowImpl::scale_factor() const {
+Result<double> NativeWindow::scale_factor() const {
   return query([&] { return static_cast<double>(scale()); });
 }
 
-Result<bool> GtkWindowImpl::is_maximized() const {
+Result<bool> NativeWindow::is_maximized() const {
   return query([&] { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; });
 }
 
-Result<bool> GtkWindowImpl::is_minimized() const {
+Result<bool> NativeWindow::is_minimized() const {
   return query([&] { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; });
 }
 
-Result<bool> GtkWindowImpl::is_fullscreen() const {
+Result<bool> NativeWindow::is_fullscreen() const {
   return query([&] { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0 && !page_full_screen_; });
 }
 
-Result<bool> GtkWindowImpl::is_visible() const {
+Result<bool> NativeWindow::is_visible() const {
   return query([&] { return gtk_widget_get_visible(window_) != FALSE; });
 }
 
-Result<bool> GtkWindowImpl::is_decorated() const {
+Result<bool> NativeWindow::is_decorated() const {
   return query([&] { return gtk_window_get_decorated(GTK_WINDOW(window_)) != FALSE; });
 }
 
-Result<bool> GtkWindowImpl::is_focused() const {
+Result<bool> NativeWindow::is_focused() const {
   return query([&] { return gtk_window_is_active(GTK_WINDOW(window_)) != FALSE; });
 }
 
-Result<bool> GtkWindowImpl::is_resizable() const {
+Result<bool> NativeWindow::is_resizable() const {
   return query([&] { return gtk_window_get_resizable(GTK_WINDOW(window_)) != FALSE; });
 }
 
-Result<std::string> GtkWindowImpl::title() const {
+Result<std::string> NativeWindow::title() const {
   return query([&] {
     const char* text = gtk_window_get_title(GTK_WINDOW(window_));
     return std::string(text ? text : "");
@@ -330,28 +330,28 @@ Result<std::string> GtkWindowImpl::title() const {
 
 // GTK has no separate switch for the maximize button: a window that can be resized can
 // be maximized. Minimizing is always offered by the window manager.
-Result<bool> GtkWindowImpl::is_maximizable() const {
+Result<bool> NativeWindow::is_maximizable() const {
   return query([&] { return gtk_window_get_resizable(GTK_WINDOW(window_)) != FALSE; });
 }
 
-Result<bool> GtkWindowImpl::is_minimizable() const {
+Result<bool> NativeWindow::is_minimizable() const {
   return query([&] { return gtk_window_get_type_hint(GTK_WINDOW(window_)) == GDK_WINDOW_TYPE_HINT_NORMAL; });
 }
 
-Result<bool> GtkWindowImpl::is_closable() const {
+Result<bool> NativeWindow::is_closable() const {
   return query([&] { return gtk_window_get_deletable(GTK_WINDOW(window_)) != FALSE; });
 }
 
-Result<bool> GtkWindowImpl::is_enabled() const {
+Result<bool> NativeWindow::is_enabled() const {
   return query([&] { return gtk_widget_get_sensitive(window_) != FALSE; });
 }
 
-Result<bool> GtkWindowImpl::is_always_on_top() const {
+Result<bool> NativeWindow::is_always_on_top() const {
   return query([&] { return (state_ & GDK_WINDOW_STATE_ABOVE) != 0; });
 }
 
 // The dark look: asked for by the settings, or a theme whose name says so ("Adwaita-dark").
-Result<std::string> GtkWindowImpl::theme() const {
+Result<std::string> NativeWindow::theme() const {
   return query([&] {
     GtkSettings* settings = gtk_widget_get_settings(window_);
     gboolean prefer_dark = FALSE;
@@ -365,22 +365,20 @@ Result<std::string> GtkWindowImpl::theme() const {
   });
 }
 
-Status GtkWindowImpl::set_menu(const MenuLayout* menu, MenuHandler on_choose) {
+Status NativeWindow::set_menu(const MenuLayout* menu, MenuHandler on_choose) {
   return command([&] {
     if (menu_bar_) gtk_widget_destroy(std::exchange(menu_bar_, nullptr));
     if (!menu) return;
-    menu_bar_ = gtk_menu_bar_new();
-    fill_menu(GTK_MENU_SHELL(menu_bar_), *menu, on_choose);
+    menu_bar_ = NativeMenu(*menu, true, on_choose).handle();
     gtk_box_pack_start(GTK_BOX(gtk_bin_get_child(GTK_BIN(window_))), menu_bar_, FALSE, FALSE, 0);
     gtk_widget_show_all(menu_bar_);
   });
 }
 
-Status GtkWindowImpl::popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) {
+Status NativeWindow::popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) {
   return command([&] {
     if (popup_) gtk_widget_destroy(popup_);
-    popup_ = gtk_menu_new();
-    fill_menu(GTK_MENU_SHELL(popup_), menu, on_choose);
+    popup_ = NativeMenu(menu, false, on_choose).handle();
     gtk_menu_attach_to_widget(GTK_MENU(popup_), window_, nullptr);
     if (!at) {
       gtk_menu_popup_at_pointer(GTK_MENU(popup_), nullptr);
@@ -395,17 +393,17 @@ Status GtkWindowImpl::popup_menu(const MenuLayout& menu, std::optional<Point> at
   });
 }
 
-Status GtkWindowImpl::set_decorations(bool on) {
+Status NativeWindow::set_decorations(bool on) {
   return command([&] { gtk_window_set_decorated(GTK_WINDOW(window_), on); });
 }
 
-Status GtkWindowImpl::set_outer_position(Point position) {
+Status NativeWindow::set_outer_position(Point position) {
   return command([&] {
     gtk_window_move(GTK_WINDOW(window_), logical(position.x, scale()), logical(position.y, scale()));
   });
 }
 
-Status GtkWindowImpl::set_inner_size(Size size) {
+Status NativeWindow::set_inner_size(Size size) {
   return command([&] {
     gtk_window_resize(GTK_WINDOW(window_), std::max(1, logical(size.width, scale())),
                       std::max(1, logical(size.height, scale())));
@@ -415,15 +413,15 @@ Status GtkWindowImpl::set_inner_size(Size size) {
   });
 }
 
-Status GtkWindowImpl::maximize() {
+Status NativeWindow::maximize() {
   return command([&] { gtk_window_maximize(GTK_WINDOW(window_)); });
 }
 
-Status GtkWindowImpl::unmaximize() {
+Status NativeWindow::unmaximize() {
   return command([&] { gtk_window_unmaximize(GTK_WINDOW(window_)); });
 }
 
-Status GtkWindowImpl::unminimize() {
+Status NativeWindow::unminimize() {
   return command([&] {
     gtk_window_deiconify(GTK_WINDOW(window_));
     // The window manager confirms later; until then the window counts as restored, so
@@ -432,7 +430,7 @@ Status GtkWindowImpl::unminimize() {
   });
 }
 
-Status GtkWindowImpl::set_fullscreen(bool on) {
+Status NativeWindow::set_fullscreen(bool on) {
   return command([&] {
     if (on)
       gtk_window_fullscreen(GTK_WINDOW(window_));
@@ -441,24 +439,24 @@ Status GtkWindowImpl::set_fullscreen(bool on) {
   });
 }
 
-Status GtkWindowImpl::show() {
+Status NativeWindow::show() {
   return command([&] { gtk_widget_show(window_); });
 }
 
-Status GtkWindowImpl::set_focus() {
+Status NativeWindow::set_focus() {
   return command([&] { gtk_window_present_with_time(GTK_WINDOW(window_), focus_timestamp(window_)); });
 }
 
 // On X11 GTK applies the id to a mapped window at once: it takes the launch's time as the
 // user's last action and ends the launch's startup notification (the busy pointer).
-void GtkWindowImpl::take_activation_token(std::string token) {
+void NativeWindow::take_activation_token(std::string token) {
   ignore_failure(command([&] { gtk_window_set_startup_id(GTK_WINDOW(window_), token.c_str()); }));
 }
 
-void GtkWindowImpl::evaluate_script(std::string script) {
+void NativeWindow::evaluate_script(std::string script) {
   if (window_) web_view_->evaluate_script(script);
 }
 
-void GtkWindowImpl::add_listener(Listener listener) { listeners_.push_back(std::move(listener)); }
+void NativeWindow::add_listener(Listener listener) { listeners_.push_back(std::move(listener)); }
 
 }  // namespace ravelin

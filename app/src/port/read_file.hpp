@@ -1,5 +1,6 @@
 #pragma once
 // Reading a small file from a folder where anything may have been put in its place.
+// Part of what a backend provides (port.hpp lists it all).
 
 #include <cstddef>
 #include <filesystem>

@@ -1,5 +1,6 @@
 #pragma once
 // Plain values that pages' objects hand to a toolkit: pictures and menus.
+// Part of what a backend provides (port.hpp lists it all).
 
 #include <cstdint>
 #include <functional>

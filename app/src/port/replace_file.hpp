@@ -1,6 +1,7 @@
 #pragma once
 // Replacing a file without ever leaving it half-written, in a folder where anything may
 // lie beside it.
+// Part of what a backend provides (port.hpp lists it all).
 
 #include <filesystem>
 #include <string_view>

@@ -11,25 +11,25 @@
 #include <gtk/gtk.h>
 
 #include "config/shell_config.hpp"
-#include "shell/window.hpp"
+#include "port/window.hpp"
 #include "platform/gtk/web_view_host.hpp"
 
 namespace ravelin {
 
-class GtkWindowImpl final : public Window, public std::enable_shared_from_this<GtkWindowImpl> {
+class NativeWindow final : public Window, public std::enable_shared_from_this<NativeWindow> {
  public:
   // Opens the window around the web view, centred on the primary display as the
   // definition asks. It stays hidden: the shell shows it once the plug-ins have had
   // their say (a remembered geometry is applied before the user sees the window).
-  static Result<std::shared_ptr<GtkWindowImpl>> create(const WindowSpec& definition,
+  static Result<std::shared_ptr<NativeWindow>> create(const WindowSpec& definition,
                                                        const WindowIcon& icon,
-                                                       std::unique_ptr<GtkWebView> web_view);
-  ~GtkWindowImpl() override;
+                                                       std::unique_ptr<WebViewHost> web_view);
+  ~NativeWindow() override;
 
   // Destroys the window without notifying anyone (the program is ending).
   void close_quietly();
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
-  GtkWebView* web_view() const { return web_view_.get(); }
+  WebViewHost* web_view() const { return web_view_.get(); }
 
   const std::string& label() const override { return label_; }
   // GDK lays windows out in logical pixels on every display server.
@@ -72,7 +72,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   void add_listener(Listener listener) override;
 
  private:
-  GtkWindowImpl(std::string label, GtkWidget* window, std::unique_ptr<GtkWebView> web_view);
+  NativeWindow(std::string label, GtkWidget* window, std::unique_ptr<WebViewHost> web_view);
 
   Error destroyed_error() const;
   // Runs a query or a command on the live window; a destroyed one fails.
@@ -103,7 +103,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
 
   std::string label_;
   GtkWidget* window_;  // null once destroyed
-  std::unique_ptr<GtkWebView> web_view_;
+  std::unique_ptr<WebViewHost> web_view_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   struct Place {
     Point position;

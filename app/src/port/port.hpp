@@ -1,7 +1,20 @@
 #pragma once
-// The one narrow interface each backend implements: event loop, windows with their web
-// view, displays, folders, the system's handlers and random source. A fake port under
-// tests/ implements it too, so the shell and the plug-ins run without a display.
+// What a backend provides, declared in this folder and nowhere else; each backend
+// (platform/<name>/) defines it, and platform/README.md is the guide to writing one:
+//
+//   port.hpp              the Port: event loop, windows with their web view, displays,
+//                         folders, the system's handlers and random source
+//   window.hpp            the Window a Port creates, its queries, commands, notifications
+//   page_values.hpp       the plain values handed to the toolkit: pictures and menus
+//   tray_icon.hpp         a tray icon (Port::create_tray_icon)
+//   known_folder.hpp      the folders a Port knows (Port::known_folder)
+//   instance_channel.hpp  the single-instance lock and hand-off, the working directory
+//   read_file.hpp         reading a regular file safely
+//   replace_file.hpp      replacing a file whole
+//   context_thread.hpp    the start-up thread with its large stack
+//
+// A fake port under tests/ implements the Port too, so the shell and the plug-ins run
+// without a display.
 
 #include <cstdint>
 #include <expected>
@@ -18,10 +31,10 @@
 #include "origin/origin_response.hpp"
 #include "base/error.hpp"
 #include "base/geometry_types.hpp"
-#include "os/known_folder.hpp"
-#include "shell/page_values.hpp"
-#include "shell/tray_icon.hpp"
-#include "shell/window.hpp"
+#include "port/known_folder.hpp"
+#include "port/page_values.hpp"
+#include "port/tray_icon.hpp"
+#include "port/window.hpp"
 
 namespace ravelin {
 

@@ -14,18 +14,18 @@
 #include "config/shell_config.hpp"
 #include "platform/win32/menus.hpp"
 #include "platform/win32/web_view_host.hpp"
-#include "shell/window.hpp"
+#include "port/window.hpp"
 
 namespace ravelin {
 
-class Win32Window final : public Window, public std::enable_shared_from_this<Win32Window> {
+class NativeWindow final : public Window, public std::enable_shared_from_this<NativeWindow> {
  public:
   // Opens the window hidden, centred on the primary display as the definition asks,
   // with the icon; the shell shows it once the plug-ins have had their say.
   // `end_session` ends the program in order when the system ends the session.
-  static Result<std::shared_ptr<Win32Window>> create(const WindowSpec& definition, const WindowIcon& icon,
+  static Result<std::shared_ptr<NativeWindow>> create(const WindowSpec& definition, const WindowIcon& icon,
                                                      std::function<void()> end_session);
-  ~Win32Window() override;
+  ~NativeWindow() override;
 
   HWND handle() const { return window_; }
   // Puts the web view into the window's content area; it follows the window's size.
@@ -71,7 +71,7 @@ class Win32Window final : public Window, public std::enable_shared_from_this<Win
   void add_listener(Listener listener) override;
 
  private:
-  Win32Window(const WindowSpec& definition);
+  NativeWindow(const WindowSpec& definition);
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);

@@ -2,6 +2,7 @@
 // The single-instance hand-off's channel, which each platform provides: a per-user lock
 // named by the application identifier, and a channel through which a later launch hands
 // its payload (instance/handoff.hpp) to the instance that holds the lock.
+// Part of what a backend provides (port.hpp lists it all).
 
 #include <chrono>
 #include <cstdint>

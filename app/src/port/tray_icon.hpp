@@ -1,13 +1,14 @@
 #pragma once
 // A tray icon in the system's notification area, as a backend shows it (Port::
 // create_tray_icon). Every call is made on the loop thread; the icon goes when destroyed.
+// Part of what a backend provides (port.hpp lists it all).
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "base/error.hpp"
-#include "shell/page_values.hpp"
+#include "port/page_values.hpp"
 
 namespace ravelin {
 

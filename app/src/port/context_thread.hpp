@@ -2,6 +2,7 @@
 // Runs the build of the embedded context on a thread of its own with an 8 MiB stack
 // and waits for it: the context's constant tables are built there, not on the main
 // thread's 1 MiB stack.
+// Part of what a backend provides (port.hpp lists it all).
 
 #include <cstddef>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
-// The abstract window that plug-ins and the bridge talk to. Backends implement it.
+// The abstract window that plug-ins and the bridge talk to. Each backend implements it.
 //
 // Every query and command may fail; callers decide what a failure means. All calls
-// are made on the event-loop thread.
+// are made on the event-loop thread. Part of what a backend provides (port.hpp lists it all).
 
 #include <functional>
 #include <optional>
@@ -11,7 +11,7 @@
 
 #include "base/error.hpp"
 #include "base/geometry_types.hpp"
-#include "shell/page_values.hpp"
+#include "port/page_values.hpp"
 
 namespace ravelin {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/win32_window.hpp"
+#include "platform/win32/native_window.hpp"
 
 #include <dwmapi.h>
 
@@ -90,19 +90,19 @@ HICON make_icon(const WindowIcon& icon) {
 
 }  // namespace
 
-Win32Window::Win32Window(const WindowSpec& definition)
+NativeWindow::NativeWindow(const WindowSpec& definition)
     : label_(definition.label),
       min_width_(definition.min_inner_width),
       min_height_(definition.min_inner_height),
       max_width_(definition.max_inner_width),
       max_height_(definition.max_inner_height) {}
 
-Result<std::shared_ptr<Win32Window>> Win32Window::create(const WindowSpec& definition, const WindowIcon& icon,
+Result<std::shared_ptr<NativeWindow>> NativeWindow::create(const WindowSpec& definition, const WindowIcon& icon,
                                                          std::function<void()> end_session) {
   static const bool registered = [] {
     WNDCLASSEXW c{};
     c.cbSize = sizeof c;
-    c.lpfnWndProc = &Win32Window::procedure;
+    c.lpfnWndProc = &NativeWindow::procedure;
     c.hInstance = GetModuleHandleW(nullptr);
     c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     c.lpszClassName = window_class;
@@ -135,7 +135,7 @@ Result<std::shared_ptr<Win32Window>> Win32Window::create(const WindowSpec& defin
     y = physical(*definition.y, scale);
   }
 
-  std::shared_ptr<Win32Window> self(new Win32Window(definition));
+  std::shared_ptr<NativeWindow> self(new NativeWindow(definition));
   self->end_session_ = std::move(end_session);
   const std::wstring title = widen(definition.title);
   HWND window = CreateWindowExW(ex_style, window_class, title.c_str(), style, x, y, width, height, nullptr,
@@ -153,36 +153,36 @@ Result<std::shared_ptr<Win32Window>> Win32Window::create(const WindowSpec& defin
   return self;
 }
 
-Win32Window::~Win32Window() {
+NativeWindow::~NativeWindow() {
   close_quietly();
   if (icon_) DestroyIcon(icon_);
 }
 
-void Win32Window::host(std::unique_ptr<WebViewHost> web_view) {
+void NativeWindow::host(std::unique_ptr<WebViewHost> web_view) {
   web_view_ = std::move(web_view);
   if (web_view_ && window_) web_view_->fit(window_);
 }
 
-void Win32Window::close_quietly() {
+void NativeWindow::close_quietly() {
   if (!window_) return;
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   web_view_.reset();
   DestroyWindow(std::exchange(window_, nullptr));
 }
 
-LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK NativeWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    auto* created = reinterpret_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    auto* created = reinterpret_cast<NativeWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     created->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
   }
-  auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<NativeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wparam, lparam);
   auto keep = self->shared_from_this();
   return self->handle_message(message, wparam, lparam);
 }
 
-LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT NativeWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
   HWND window = window_;
   switch (message) {
     case WM_GETMINMAXINFO:
@@ -262,7 +262,7 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-void Win32Window::limit_size(MINMAXINFO& limits) const {
+void NativeWindow::limit_size(MINMAXINFO& limits) const {
   const UINT dpi = window_dpi(window_);
   const double s = static_cast<double>(dpi) / standard_dpi;
   const SIZE frame = frame_size(frame_extents(style(), ex_style(), dpi).value_or(FrameExtents{}));
@@ -272,12 +272,12 @@ void Win32Window::limit_size(MINMAXINFO& limits) const {
   if (max_height_) limits.ptMaxTrackSize.y = physical(*max_height_, s) + frame.cy;
 }
 
-void Win32Window::notify(const WindowEvent& event) {
+void NativeWindow::notify(const WindowEvent& event) {
   // By index, up to the listeners there were: one added meanwhile hears the next event.
   for (std::size_t i = 0, n = listeners_.size(); i < n; ++i) listeners_[i](event);
 }
 
-void Win32Window::report_changes() {
+void NativeWindow::report_changes() {
   // A minimized window sits far off the desktop; that is no place of the user's.
   if (!window_ || IsIconic(window_)) return;
   // Where the window is put while hidden is nobody's move.
@@ -297,21 +297,21 @@ void Win32Window::report_changes() {
 // Where the window is put while hidden and as it comes up (the window memory places it,
 // then shows it, maximized perhaps) is nobody's move: where it has come up is where its
 // moves count from.
-void Win32Window::take_place_as_reported() {
+void NativeWindow::take_place_as_reported() {
   if (auto position = outer_position()) last_position_ = *position;
   if (auto size = inner_size()) last_size_ = *size;
 }
 
-Error Win32Window::destroyed_error() const { return {"the window " + label_ + " has been destroyed"}; }
+Error NativeWindow::destroyed_error() const { return {"the window " + label_ + " has been destroyed"}; }
 
-Status Win32Window::command_done(BOOL ok, const char* what) {
+Status NativeWindow::command_done(BOOL ok, const char* what) {
   if (!ok) return std::unexpected(last_error(std::string(what) + " of the window " + label_));
   return {};
 }
 
-double Win32Window::scale() const { return static_cast<double>(window_dpi(window_)) / standard_dpi; }
+double NativeWindow::scale() const { return static_cast<double>(window_dpi(window_)) / standard_dpi; }
 
-Result<Size> Win32Window::inner_size() const {
+Result<Size> NativeWindow::inner_size() const {
   return query([&] {
     RECT r{};
     GetClientRect(window_, &r);
@@ -319,14 +319,14 @@ Result<Size> Win32Window::inner_size() const {
   });
 }
 
-Result<Size> Win32Window::outer_size() const {
+Result<Size> NativeWindow::outer_size() const {
   return query([&] {
     const RECT r = frame_rect();
     return Size{static_cast<std::uint32_t>(r.right - r.left), static_cast<std::uint32_t>(r.bottom - r.top)};
   });
 }
 
-Result<Point> Win32Window::inner_position() const {
+Result<Point> NativeWindow::inner_position() const {
   return query([&] {
     POINT origin{0, 0};
     ClientToScreen(window_, &origin);
@@ -334,14 +334,14 @@ Result<Point> Win32Window::inner_position() const {
   });
 }
 
-Result<Point> Win32Window::outer_position() const {
+Result<Point> NativeWindow::outer_position() const {
   return query([&] {
     const RECT r = frame_rect();
     return Point{r.left, r.top};
   });
 }
 
-RECT Win32Window::frame_rect() const {
+RECT NativeWindow::frame_rect() const {
   RECT r{};
   GetWindowRect(window_, &r);
   // A maximized window's resize border hangs over the edges of the work area, out of
@@ -353,49 +353,49 @@ RECT Win32Window::frame_rect() const {
   return r;
 }
 
-Result<double> Win32Window::scale_factor() const {
+Result<double> NativeWindow::scale_factor() const {
   return query([&] { return scale(); });
 }
 
-Result<bool> Win32Window::is_maximized() const {
+Result<bool> NativeWindow::is_maximized() const {
   return query([&] { return IsZoomed(window_) != FALSE; });
 }
 
-Result<bool> Win32Window::is_minimized() const {
+Result<bool> NativeWindow::is_minimized() const {
   return query([&] { return IsIconic(window_) != FALSE; });
 }
 
-Result<bool> Win32Window::is_visible() const {
+Result<bool> NativeWindow::is_visible() const {
   return query([&] { return IsWindowVisible(window_) != FALSE; });
 }
 
-Result<bool> Win32Window::is_decorated() const {
+Result<bool> NativeWindow::is_decorated() const {
   // Full screen hides the frame for a while; the window keeps its decorations.
   return query([&] { return ((fullscreen_ ? windowed_style_ : style()) & WS_CAPTION) == WS_CAPTION; });
 }
 
-Result<bool> Win32Window::is_fullscreen() const {
+Result<bool> NativeWindow::is_fullscreen() const {
   return query([&] { return fullscreen_; });
 }
 
-Result<bool> Win32Window::is_focused() const {
+Result<bool> NativeWindow::is_focused() const {
   return query([&] { return GetForegroundWindow() == window_; });
 }
 
-Result<bool> Win32Window::is_resizable() const {
+Result<bool> NativeWindow::is_resizable() const {
   return query([&] { return (style() & WS_THICKFRAME) != 0; });
 }
 
-Result<bool> Win32Window::is_maximizable() const {
+Result<bool> NativeWindow::is_maximizable() const {
   return query([&] { return (style() & WS_MAXIMIZEBOX) != 0; });
 }
 
-Result<bool> Win32Window::is_minimizable() const {
+Result<bool> NativeWindow::is_minimizable() const {
   return query([&] { return (style() & WS_MINIMIZEBOX) != 0; });
 }
 
 // Closing is offered while the window menu's Close item is enabled.
-Result<bool> Win32Window::is_closable() const {
+Result<bool> NativeWindow::is_closable() const {
   return query([&] {
     HMENU menu = GetSystemMenu(window_, FALSE);
     if (!menu) return true;
@@ -404,19 +404,19 @@ Result<bool> Win32Window::is_closable() const {
   });
 }
 
-Result<bool> Win32Window::is_enabled() const {
+Result<bool> NativeWindow::is_enabled() const {
   return query([&] { return IsWindowEnabled(window_) != FALSE; });
 }
 
-Result<bool> Win32Window::is_always_on_top() const {
+Result<bool> NativeWindow::is_always_on_top() const {
   return query([&] { return (ex_style() & WS_EX_TOPMOST) != 0; });
 }
 
-Result<std::string> Win32Window::theme() const {
+Result<std::string> NativeWindow::theme() const {
   return query([&] { return std::string(apps_use_dark_theme() ? "dark" : "light"); });
 }
 
-Status Win32Window::set_menu(const MenuLayout* menu, MenuHandler on_choose) {
+Status NativeWindow::set_menu(const MenuLayout* menu, MenuHandler on_choose) {
   if (!window_) return std::unexpected(destroyed_error());
   auto built = menu ? std::make_unique<NativeMenu>(*menu, true, bar_commands) : nullptr;
   if (built && !built->handle()) return std::unexpected(last_error("cannot create the menu"));
@@ -427,7 +427,7 @@ Status Win32Window::set_menu(const MenuLayout* menu, MenuHandler on_choose) {
   return {};
 }
 
-Status Win32Window::popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) {
+Status NativeWindow::popup_menu(const MenuLayout& menu, std::optional<Point> at, MenuHandler on_choose) {
   if (!window_) return std::unexpected(destroyed_error());
   auto built = std::make_unique<NativeMenu>(menu, false, popup_commands);
   if (!built->handle()) return std::unexpected(last_error("cannot create the menu"));
@@ -438,7 +438,7 @@ Status Win32Window::popup_menu(const MenuLayout& menu, std::optional<Point> at, 
   return {};
 }
 
-void Win32Window::show_popup() {
+void NativeWindow::show_popup() {
   if (!popup_) return;
   POINT p{};
   if (popup_at_) {
@@ -453,14 +453,14 @@ void Win32Window::show_popup() {
   if (command) choose(command);
 }
 
-void Win32Window::choose(UINT command) {
+void NativeWindow::choose(UINT command) {
   if (menu_bar_ && menu_bar_handler_)
     if (auto id = menu_bar_->item(command)) return menu_bar_handler_(*id);
   if (popup_ && popup_handler_)
     if (auto id = popup_->item(command)) return popup_handler_(*id);
 }
 
-Result<std::string> Win32Window::title() const {
+Result<std::string> NativeWindow::title() const {
   return query([&] {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(window_, text.data(), static_cast<int>(text.size()))));
@@ -468,7 +468,7 @@ Result<std::string> Win32Window::title() const {
   });
 }
 
-Status Win32Window::set_decorations(bool on) {
+Status NativeWindow::set_decorations(bool on) {
   if (!window_) return std::unexpected(destroyed_error());
   const DWORD current = style();
   const DWORD wanted = on ? (current & ~WS_POPUP) | WS_OVERLAPPEDWINDOW : (current & ~WS_OVERLAPPEDWINDOW) | WS_POPUP;
@@ -479,14 +479,14 @@ Status Win32Window::set_decorations(bool on) {
                       "set the decorations");
 }
 
-Status Win32Window::set_outer_position(Point position) {
+Status NativeWindow::set_outer_position(Point position) {
   if (!window_) return std::unexpected(destroyed_error());
   return command_done(SetWindowPos(window_, nullptr, position.x, position.y, 0, 0,
                                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE),
                       "set the position");
 }
 
-Status Win32Window::set_inner_size(Size size) {
+Status NativeWindow::set_inner_size(Size size) {
   if (!window_) return std::unexpected(destroyed_error());
   const SIZE frame = frame_size(frame_extents(style(), ex_style(), window_dpi(window_)).value_or(FrameExtents{}));
   return command_done(SetWindowPos(window_, nullptr, 0, 0, static_cast<int>(size.width) + frame.cx,
@@ -495,25 +495,25 @@ Status Win32Window::set_inner_size(Size size) {
                       "set the size");
 }
 
-Status Win32Window::maximize() {
+Status NativeWindow::maximize() {
   if (!window_) return std::unexpected(destroyed_error());
   ShowWindow(window_, SW_MAXIMIZE);
   return {};
 }
 
-Status Win32Window::unmaximize() {
+Status NativeWindow::unmaximize() {
   if (!window_) return std::unexpected(destroyed_error());
   if (IsZoomed(window_)) ShowWindow(window_, SW_RESTORE);
   return {};
 }
 
-Status Win32Window::unminimize() {
+Status NativeWindow::unminimize() {
   if (!window_) return std::unexpected(destroyed_error());
   if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
   return {};
 }
 
-Status Win32Window::set_fullscreen(bool on) {
+Status NativeWindow::set_fullscreen(bool on) {
   if (!window_) return std::unexpected(destroyed_error());
   if (on == fullscreen_) return {};
   if (on) {
@@ -539,13 +539,13 @@ Status Win32Window::set_fullscreen(bool on) {
                       "leave full screen");
 }
 
-Status Win32Window::show() {
+Status NativeWindow::show() {
   if (!window_) return std::unexpected(destroyed_error());
   ShowWindow(window_, SW_SHOW);
   return {};
 }
 
-Status Win32Window::set_focus() {
+Status NativeWindow::set_focus() {
   if (!window_) return std::unexpected(destroyed_error());
   if (GetForegroundWindow() == window_) return {};
   if (SetForegroundWindow(window_)) return {};
@@ -566,12 +566,12 @@ Status Win32Window::set_focus() {
 }
 
 // Windows gives a launch no such token: set_focus's Alt-key press stands in for it.
-void Win32Window::take_activation_token(std::string) {}
+void NativeWindow::take_activation_token(std::string) {}
 
-void Win32Window::evaluate_script(std::string script) {
+void NativeWindow::evaluate_script(std::string script) {
   if (web_view_) web_view_->evaluate_script(script);
 }
 
-void Win32Window::add_listener(Listener listener) { listeners_.push_back(std::move(listener)); }
+void NativeWindow::add_listener(Listener listener) { listeners_.push_back(std::move(listener)); }
 
 }  // namespace ravelin
