@@ -9,9 +9,9 @@
 #include <tuple>
 
 #include "integration/shell_harness.hpp"
-#include "areas/path_rules.hpp"
 #include "links/links_plugin.hpp"
 #include "shell/page_objects.hpp"
+#include "shell/path_rules.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ravelin::testing {

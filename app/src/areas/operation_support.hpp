@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "areas/command_args.hpp"
 #include "base/geometry_types.hpp"
 #include "shell/app.hpp"
+#include "shell/command_args.hpp"
 
 namespace ravelin {
 

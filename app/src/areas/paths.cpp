@@ -5,7 +5,7 @@
 
 #include "areas/areas.hpp"
 #include "areas/operation_support.hpp"
-#include "areas/path_rules.hpp"
+#include "shell/path_rules.hpp"
 
 namespace ravelin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "areas/command_args.hpp"
+#include "shell/command_args.hpp"
 
 namespace ravelin {
 namespace {

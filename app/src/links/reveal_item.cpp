@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "areas/command_args.hpp"
-#include "areas/path_rules.hpp"
 #include "links/open_external_url.hpp"
+#include "shell/command_args.hpp"
+#include "shell/path_rules.hpp"
 
 namespace ravelin {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "areas/path_rules.hpp"
 #include "links/links_plugin.hpp"
 #include "links/reveal_item.hpp"
+#include "shell/path_rules.hpp"
 #include "support/fake_port.hpp"
 
 namespace ravelin {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "areas/path_rules.hpp"
+#include "shell/path_rules.hpp"
 
 namespace ravelin {
 namespace {

@@ -1,4 +1,4 @@
-#include "areas/path_rules.hpp"
+#include "shell/path_rules.hpp"
 
 namespace ravelin {
 namespace {
