@@ -43,7 +43,8 @@ App::App(EmbeddedContext context, Port& port, std::vector<std::unique_ptr<Plugin
       port_(port),
       plugins_(std::move(plugins)),
       args_(std::move(args)),
-      tasks_(pool_size()) {}
+      tasks_(pool_size()),
+      page_objects_(port) {}
 
 App::~App() = default;
 
