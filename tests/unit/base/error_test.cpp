@@ -51,7 +51,8 @@ TEST(Error, ASystemFailureKeepsItsCodeThroughEveryContextAdded) {
   const Error started = loaded.context("cannot start");
   EXPECT_EQ(started.message, "cannot start: cannot load the settings: cannot open settings.json (os error 2)");
   EXPECT_EQ(started.code, 2);
-  EXPECT_EQ(loaded.message, "cannot load the settings: cannot open settings.json (os error 2)") << "context changed the original";
+  EXPECT_EQ(loaded.message, "cannot load the settings: cannot open settings.json (os error 2)")
+      << "adding context changed the original";
   // The standard library's codes, with their own text and no number in it.
   const Error missing = os_error(std::make_error_code(std::errc::no_such_file_or_directory)).context("cannot read");
   EXPECT_EQ(missing.message, "cannot read: " + std::generic_category().message(ENOENT));

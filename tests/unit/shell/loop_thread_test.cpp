@@ -44,7 +44,8 @@ TEST(LoopThread, EnteringTheBridgeOrThePageObjectsFromAnotherThreadStopsTheProgr
     std::string entry;
     std::function<void(App&)> enter;
   } entries[] = {
-      {"Bridge::handle", [](App& app) { app.bridge().handle({"main", "main", "ravelin://localhost/", "{}"}, [](BridgeAnswer) {}); }},
+      {"Bridge::handle",
+       [](App& app) { app.bridge().handle({"main", "main", "ravelin://localhost/", "{}"}, [](BridgeAnswer) {}); }},
       {"Bridge::emit", [](App& app) { app.bridge().emit("app:exit-requested", nullptr); }},
       {"Bridge::listen", [](App& app) { app.bridge().listen("main", "tick"); }},
       {"Bridge::unlisten", [](App& app) { app.bridge().unlisten("main", "tick", 1); }},
