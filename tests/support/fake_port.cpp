@@ -7,6 +7,8 @@
 #include <random>
 #include <tuple>
 
+#include "base/loop_thread.hpp"
+
 namespace ravelin::testing {
 namespace {
 
@@ -274,6 +276,7 @@ Result<int> FakePort::run_loop(std::function<void()> on_ready) {
 }
 
 bool FakePort::pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  assert_loop_thread(on_loop_thread());
   auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock lock(mutex_);
   while (true) {

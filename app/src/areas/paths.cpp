@@ -87,7 +87,7 @@ Result<json> resolve(App&, const Command& c) {
   RAVELIN_TRY_SET(auto parts, text_list(c, "paths"));
   std::error_code error;
   const auto here = std::filesystem::current_path(error);
-  if (error) return fail("cannot read the current folder: " + error.message());
+  if (error) return fail(os_error(error).context("cannot read the current folder"));
   return resolve_path(native_path_style, text_of(here), parts);
 }
 

@@ -1,17 +1,29 @@
 #pragma once
 // Errors are values: every fallible operation returns Result<T> or Status, and neither
-// can be dropped without a word. Pass an error up with RAVELIN_TRY / RAVELIN_TRY_SET;
-// drop one on purpose with ignore_failure.
+// can be dropped without a word. Pass an error up with RAVELIN_TRY / RAVELIN_TRY_SET,
+// say what was being done with with_context; drop one on purpose with ignore_failure.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace ravelin {
 
 struct Error {
   std::string message;  // printable description, shown as-is where a text is fixed
+  // The failed system call's own code, as that system gives it (errno, a Windows error
+  // code or HRESULT, a GLib error's code); nothing when no system call failed.
+  std::optional<long long> code = std::nullopt;
+
+  // The same failure as seen from what was being done: "<what>: <message>", code kept.
+  Error context(std::string_view what) const& { return Error(*this).context(what); }
+  Error context(std::string_view what) && {
+    message = std::string(what) + ": " + message;
+    return std::move(*this);
+  }
 };
 
 // std::expected, which libstdc++ 12 does not mark [[nodiscard]].
@@ -26,10 +38,20 @@ using Status = Result<void>;
 inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected(Error{std::move(message)});
 }
+inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
 
-// "<message> (os error N)": a system call's failure with the system's own code.
-inline std::string os_error_text(std::string_view message, long code) {
-  return std::string(message) + " (os error " + std::to_string(code) + ")";
+// A system call's failure, "<message> (os error N)", with the system's own code.
+inline Error os_error(std::string_view message, long long code) {
+  return {std::string(message) + " (os error " + std::to_string(code) + ")", code};
+}
+// A failure the standard library reports: the code's own text, and the code.
+inline Error os_error(const std::error_code& error) { return {error.message(), error.value()}; }
+
+// The result, its error (if any) read in the wider context `what` (see Error::context).
+template <class T>
+Result<T> with_context(std::string_view what, Result<T> result) {
+  if (!result) return std::unexpected(std::move(result).error().context(what));
+  return result;
 }
 
 // Drops a result whose failure changes nothing for the caller (a best-effort step).

@@ -277,7 +277,7 @@ Status GeometryTracker::save(const std::filesystem::path& folder, std::string_vi
       return fail("the geometry table's text is larger than the geometry file may be");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return fail("cannot create the geometry folder: " + error.message());
+    if (error) return fail(os_error(error).context("cannot create the geometry folder"));
     return replace_file(folder / std::filesystem::path(file_name), text);
   });
 }

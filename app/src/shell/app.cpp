@@ -43,7 +43,8 @@ App::App(EmbeddedContext context, Port& port, std::vector<std::unique_ptr<Plugin
       port_(port),
       plugins_(std::move(plugins)),
       args_(std::move(args)),
-      tasks_(pool_size()) {}
+      tasks_(pool_size()),
+      page_objects_(port) {}
 
 App::~App() = default;
 
@@ -67,15 +68,12 @@ std::vector<std::shared_ptr<Window>> App::windows() const {
 
 Result<int> App::run() {
   RAVELIN_TRY(port_.init_loop());
-  auto key = make_bridge_key(port_);
-  if (!key) return std::unexpected(Error{"cannot make the bridge key: " + key.error().message});
-  RAVELIN_TRY_SET(bridge_, Bridge::make(*this, std::move(*key), plugins()));
+  RAVELIN_TRY_SET(auto key, with_context("cannot make the bridge key", make_bridge_key(port_)));
+  RAVELIN_TRY_SET(bridge_, Bridge::make(*this, std::move(key), plugins()));
 
   for (auto& plugin : plugins_) {
-    auto outcome = plugin->setup(*this);
-    if (!outcome)
-      return std::unexpected(Error{"plugin " + std::string(plugin->name()) + " failed to set up: " +
-                                   outcome.error().message});
+    const auto outcome = plugin->setup(*this);
+    if (!outcome) return fail(outcome.error().context("plugin " + std::string(plugin->name()) + " failed to set up"));
     if (*outcome == SetupOutcome::end_process) {
       port_.cleanup_before_exit();
       return 0;

@@ -45,7 +45,7 @@ class App {
   Port& port() { return port_; }
   TaskPool& tasks() { return tasks_; }
   Bridge& bridge() { return *bridge_; }
-  // What pages have made (loop thread only).
+  // What pages have made.
   PageObjects& page_objects() { return page_objects_; }
   // The command line of this launch, as bytes, program name first.
   const std::vector<std::string>& args() const { return args_; }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 
+#include "base/loop_thread.hpp"
 #include "shell/app.hpp"
 
 namespace ravelin {
@@ -117,6 +118,7 @@ BridgeRequest read_bridge_request(std::string_view body, std::string_view key) {
 }
 
 void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
+  assert_loop_thread(app_.port().on_loop_thread());
   auto request = read_bridge_request(message.body, key_);
   if (request.state == BridgeRequest::dropped) {
     std::cerr << "bridge: " << request.text << " was dropped\n";
@@ -134,12 +136,9 @@ void Bridge::handle(BridgeMessage message, BridgeResponder respond) {
   command.args = std::move(request.args);
 
   const auto origin = classify_origin(message.page_url, app_.port().local_origin());
-  std::optional<std::vector<const Grant*>> grants;
-  {
-    std::lock_guard lock(permissions_mutex_);
-    grants = app_.context().permissions.check(command.name, message.window_label,
-                                              message.webview_label, origin);
-  }
+  // The permission table is part of the App's context, constant from start-up on: pool
+  // workers read it too, and none needs a lock.
+  auto grants = app_.context().permissions.check(command.name, message.window_label, message.webview_label, origin);
   const bool qualified = is_area_qualified(command.name);
   if (!grants && (qualified || !origin.local)) {
     respond(std::unexpected(refusal_text(command.name)));
@@ -177,6 +176,7 @@ const Operation* Bridge::operation_for(const Command& command) const {
 
 void Bridge::emit(const std::string& event, const nlohmann::json& payload,
                   std::optional<std::string> target_label) {
+  assert_loop_thread(app_.port().on_loop_thread());
   std::set<std::string> labels;
   for (const auto& [key, ids] : listeners_)
     if (key.second == event && !ids.empty() && (!target_label || *target_label == key.first))
@@ -188,12 +188,14 @@ void Bridge::emit(const std::string& event, const nlohmann::json& payload,
 }
 
 std::uint64_t Bridge::listen(const std::string& window_label, const std::string& event) {
+  assert_loop_thread(app_.port().on_loop_thread());
   const auto id = next_listener_id_++;
   listeners_[{window_label, event}].insert(id);
   return id;
 }
 
 void Bridge::unlisten(const std::string& window_label, const std::string& event, std::uint64_t id) {
+  assert_loop_thread(app_.port().on_loop_thread());
   listeners_[{window_label, event}].erase(id);
 }
 

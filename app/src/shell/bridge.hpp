@@ -7,12 +7,15 @@
 // message arrives, the answer goes back at once; on the task pool, it is posted back to
 // the loop when the command is done. Here, and only here, an answer becomes the text the
 // page reads.
+//
+// Threads: make() runs on the main thread before the loop; every other entry runs on the
+// event-loop thread only, and a call from another thread stops the program. key() and
+// page_script() read what never changes after make().
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -48,13 +51,13 @@ class Bridge {
   // written in.
   std::string page_script() const;
 
-  // Called on the loop thread for every message a page sends.
+  // Called for every message a page sends.
   void handle(BridgeMessage message, BridgeResponder respond);
 
-  // Delivers an event to every page listening for it (loop thread).
+  // Delivers an event to every page listening for it.
   void emit(const std::string& event, const nlohmann::json& payload,
             std::optional<std::string> target_label = std::nullopt);
-  // A window's page listens for an event, until it stops (loop thread).
+  // A window's page listens for an event, until it stops.
   std::uint64_t listen(const std::string& window_label, const std::string& event);
   void unlisten(const std::string& window_label, const std::string& event, std::uint64_t id);
 
@@ -67,10 +70,8 @@ class Bridge {
   App& app_;
   std::string key_;
   std::map<std::string_view, Area> areas_;  // by name
-  std::mutex permissions_mutex_;
 
-  // Event listeners: (window label, event name) -> listener ids. The event area runs on
-  // the loop thread, so only that thread touches them.
+  // Event listeners: (window label, event name) -> listener ids.
   std::uint64_t next_listener_id_ = 1;
   std::map<std::pair<std::string, std::string>, std::set<std::uint64_t>> listeners_;
 };

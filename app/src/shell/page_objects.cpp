@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/loop_thread.hpp"
+#include "port/port.hpp"
 #include "port/tray_icon.hpp"
 
 namespace ravelin {
@@ -13,7 +15,12 @@ MenuLayout MenuNode::layout() const {
   return out;
 }
 
+void PageObjects::loop_thread_only(std::source_location caller) const {
+  assert_loop_thread(port_.on_loop_thread(), caller);
+}
+
 Result<ResourceId> PageObjects::add(const std::string& owner, Object object) {
+  loop_thread_only();
   const auto held = std::ranges::count_if(objects_, [&](const auto& entry) { return entry.second.owner == owner; });
   if (static_cast<std::size_t>(held) >= per_window_limit)
     return fail("too many resources: a window holds at most " + std::to_string(per_window_limit) +
@@ -31,6 +38,7 @@ Result<const PageObjects::Object*> PageObjects::find(const std::string& owner, R
 }
 
 Status PageObjects::close(const std::string& owner, ResourceId id) {
+  loop_thread_only();
   RAVELIN_TRY(find(owner, id));
   objects_.erase(id);
   std::erase_if(window_menus, [&](const auto& installed) { return installed.second == id; });
@@ -38,11 +46,13 @@ Status PageObjects::close(const std::string& owner, ResourceId id) {
 }
 
 void PageObjects::close_window(const std::string& owner) {
+  loop_thread_only();
   std::erase_if(objects_, [&](const auto& entry) { return entry.second.owner == owner; });
   window_menus.erase(owner);
 }
 
 void PageObjects::clear() {
+  loop_thread_only();
   objects_.clear();
   window_menus.clear();
 }

@@ -10,8 +10,7 @@ Result<std::filesystem::path> prepare_webview_folder(const std::filesystem::path
   auto path = root / std::string(folder);
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (error)
-    return fail("cannot create the web view folder " + path.string() + ": " + error.message());
+  if (error) return fail(os_error(error).context("cannot create the web view folder " + path.string()));
   return path;
 }
 
@@ -24,7 +23,7 @@ Status move_entry(const fs::path& source, const fs::path& target) {
   fs::rename(source, target, error);
   if (!error) return {};
   if (error != std::errc::cross_device_link)
-    return fail("cannot move " + source.string() + " to " + target.string() + ": " + error.message());
+    return fail(os_error(error).context("cannot move " + source.string() + " to " + target.string()));
   // Another file system: a copy under a name of its own, put in place when whole.
   fs::path partial = target;
   partial += ".moving";
@@ -34,7 +33,7 @@ Status move_entry(const fs::path& source, const fs::path& target) {
   if (error) {
     std::error_code ignored;
     fs::remove_all(partial, ignored);
-    return fail("cannot copy " + source.string() + " to " + target.string() + ": " + error.message());
+    return fail(os_error(error).context("cannot copy " + source.string() + " to " + target.string()));
   }
   fs::remove_all(source, error);  // a source left behind is a copy too many, not a loss
   return {};

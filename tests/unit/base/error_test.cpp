@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 
 #include "base/error.hpp"
 
@@ -40,8 +42,24 @@ TEST(Error, TryPassesTheFirstErrorUpAndTheValueOn) {
   EXPECT_EQ(shout(std::unexpected(std::string("gone"))).error(), "gone");
 }
 
-TEST(Error, OsErrorTextCarriesTheSystemsCode) {
-  EXPECT_EQ(os_error_text("failed to open", 2), "failed to open (os error 2)");
+Result<int> open_settings() { return fail(os_error("cannot open settings.json", 2)); }
+Result<int> load_settings() { return with_context("cannot load the settings", open_settings()); }
+
+TEST(Error, ASystemFailureKeepsItsCodeThroughEveryContextAdded) {
+  EXPECT_EQ(open_settings().error().message, "cannot open settings.json (os error 2)");
+  const Error loaded = load_settings().error();
+  const Error started = loaded.context("cannot start");
+  EXPECT_EQ(started.message, "cannot start: cannot load the settings: cannot open settings.json (os error 2)");
+  EXPECT_EQ(started.code, 2);
+  EXPECT_EQ(loaded.message, "cannot load the settings: cannot open settings.json (os error 2)")
+      << "adding context changed the original";
+  // The standard library's codes, with their own text and no number in it.
+  const Error missing = os_error(std::make_error_code(std::errc::no_such_file_or_directory)).context("cannot read");
+  EXPECT_EQ(missing.message, "cannot read: " + std::generic_category().message(ENOENT));
+  EXPECT_EQ(missing.code, ENOENT);
+  // Errors no system call made have no code, and a result that succeeded passes through.
+  EXPECT_EQ(Error{"refused"}.context("cannot open").code, std::nullopt);
+  EXPECT_EQ(with_context("cannot parse", parse_digit('7')), 7);
 }
 
 }  // namespace

@@ -79,8 +79,7 @@ Status open_file(const std::filesystem::path& file) {
   if (!uri) return fail("Cannot open " + file.filename().string() + ": " + take_message(error));
   auto opened = launch_default_handler(uri);
   g_free(uri);
-  if (!opened) return fail("Cannot open " + file.filename().string() + ": " + opened.error().message);
-  return {};
+  return with_context("Cannot open " + file.filename().string(), std::move(opened));
 }
 
 // A staging folder's lock: its own descriptor, locked while the download is written.
@@ -199,7 +198,7 @@ Result<std::filesystem::path> move_to_free_name(const std::filesystem::path& fro
     auto to = folder / numbered_name(name, n);
     const int error = move_unless_taken(from, to);
     if (error == 0) return to;
-    if (error != EEXIST) return fail(os_error_text("Cannot save " + to.string() + ": " + std::strerror(error), error));
+    if (error != EEXIST) return fail(os_error("Cannot save " + to.string() + ": " + std::strerror(error), error));
   }
   return fail("Cannot save " + std::string(name) + ": every name for it is taken");
 }

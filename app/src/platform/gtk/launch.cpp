@@ -108,7 +108,7 @@ Status launch_default_handler(const std::string& uri) {
     if (launched) return {};
   }
   const int code = error ? error->code : 0;
-  return fail(os_error_text(take_message(error), code));
+  return fail(os_error(take_message(error), code));
 }
 
 }  // namespace ravelin

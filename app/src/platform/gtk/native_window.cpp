@@ -65,7 +65,7 @@ Result<std::shared_ptr<NativeWindow>> NativeWindow::create(const WindowSpec& def
                                                              const WindowIcon& icon,
                                                              std::unique_ptr<WebViewHost> web_view) {
   auto primary = primary_display();
-  if (!primary) return fail("cannot create the window " + definition.label + ": " + primary.error().message);
+  if (!primary) return fail(std::move(primary).error().context("cannot create the window " + definition.label));
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);

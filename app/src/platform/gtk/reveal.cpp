@@ -52,9 +52,7 @@ Status reveal_with_file_manager(const std::filesystem::path& item) {
   g_object_unref(parent);
   const std::string folder_uri = folder;
   g_free(folder);
-  auto opened = launch_default_handler(folder_uri);
-  if (!opened) return fail("cannot reveal " + item.string() + ": " + opened.error().message);
-  return {};
+  return with_context("cannot reveal " + item.string(), launch_default_handler(folder_uri));
 }
 
 }  // namespace ravelin

@@ -13,7 +13,7 @@ namespace {
 
 Result<std::string> read_open_file(int fd, std::size_t limit) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) return fail(os_error_text("cannot inspect the file", errno));
+  if (::fstat(fd, &status) != 0) return fail(os_error("cannot inspect the file", errno));
   if (!S_ISREG(status.st_mode)) return fail("not a regular file");
   if (static_cast<std::uintmax_t>(status.st_size) > limit) return fail("the file is too large");
   std::string text;
@@ -21,7 +21,7 @@ Result<std::string> read_open_file(int fd, std::size_t limit) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(os_error_text("cannot read the file", errno));
+    if (n < 0) return fail(os_error("cannot read the file", errno));
     if (n == 0) return text;
     text.append(buffer.data(), static_cast<std::size_t>(n));
     // It may grow while it is read.
@@ -34,7 +34,7 @@ Result<std::string> read_open_file(int fd, std::size_t limit) {
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t limit) {
   // Without O_NONBLOCK, opening a FIFO would wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text("cannot open " + path.string(), errno));
+  if (fd < 0) return fail(os_error("cannot open " + path.string(), errno));
   auto text = read_open_file(fd, limit);
   ::close(fd);
   return text;

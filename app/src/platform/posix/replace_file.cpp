@@ -19,7 +19,8 @@ namespace {
 // process, so a killed replacement's file is free.
 
 std::unexpected<Error> system_failure(const char* what, const std::filesystem::path& path) {
-  return fail(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+  const int code = errno;
+  return fail(Error{std::string(what) + " " + path.string() + ": " + std::strerror(code), code});
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {

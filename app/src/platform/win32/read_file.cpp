@@ -19,7 +19,7 @@ Result<std::string> read_open_file(HANDLE file, std::size_t limit) {
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr))
-      return fail(os_error_text("cannot read the file", GetLastError()));
+      return fail(os_error("cannot read the file", GetLastError()));
     if (n == 0) return text;
     text.append(buffer.data(), n);
     // It may grow while it is read.
@@ -35,7 +35,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE)
-    return fail(os_error_text("cannot open the file", GetLastError()));
+    return fail(os_error("cannot open the file", GetLastError()));
   auto text = read_open_file(file, limit);
   CloseHandle(file);
   return text;

@@ -18,8 +18,8 @@ Status reveal_with_file_manager(const std::filesystem::path& item) {
   }
   if (SUCCEEDED(com)) CoUninitialize();
   if (FAILED(result))
-    return fail(os_error_text("cannot reveal " + narrow(item.c_str()) + ": " + system_message(static_cast<DWORD>(result)),
-                              static_cast<long>(result)));
+    return fail(os_error("cannot reveal " + narrow(item.c_str()) + ": " + system_message(static_cast<DWORD>(result)),
+                         static_cast<long>(result)));
   return {};
 }
 

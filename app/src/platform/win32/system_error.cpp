@@ -22,7 +22,7 @@ Error system_error(std::string_view what, DWORD code) {
   // HRESULTs read better in hexadecimal, plain error codes in decimal.
   char number[16];
   std::snprintf(number, sizeof number, code > 0xFFFF ? "0x%08lX" : "%lu", static_cast<unsigned long>(code));
-  return {std::string(what) + ": " + system_message(code) + " (os error " + number + ")"};
+  return {std::string(what) + ": " + system_message(code) + " (os error " + number + ")", code};
 }
 
 std::string narrow(const wchar_t* text) {

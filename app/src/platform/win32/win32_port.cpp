@@ -278,7 +278,7 @@ Status Win32Port::open_with_system(const std::string& uri) {
   Status opened;
   if (!ShellExecuteExW(&info)) {
     const DWORD error = GetLastError();
-    opened = fail(os_error_text(system_message(error), static_cast<long>(error)));
+    opened = fail(os_error(system_message(error), error));
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return opened;
