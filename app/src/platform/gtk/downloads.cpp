@@ -76,8 +76,7 @@ void run_aside(std::function<Status()> work, GtkWidget* label) {
 Status open_file(const std::filesystem::path& file) {
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(file.c_str(), nullptr, &error);
-  if (!uri) return fail("Cannot open " + file.filename().string() + ": " + take_message(error));
-  auto opened = launch_default_handler(uri);
+  Status opened = uri ? launch_default_handler(uri) : Status(fail(take_message(error)));
   g_free(uri);
   return with_context("Cannot open " + file.filename().string(), std::move(opened));
 }

@@ -73,10 +73,7 @@ std::string page_origin(WebKitWebView* view) {
 }
 
 PermissionPrompt::PermissionPrompt(WebKitWebView* view, std::filesystem::path data_folder) : view_(view) {
-  if (!data_folder.empty()) {
-    file_ = data_folder / permission_file_name;
-    if (is_users_own(file_)) answers_ = PermissionAnswers::load(file_);
-  }
+  if (!data_folder.empty()) file_ = data_folder / permission_file_name;
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_request), this);
 }
 
@@ -87,6 +84,12 @@ PermissionPrompt::~PermissionPrompt() {
     gtk_widget_destroy(dialog_);
   }
   for (auto& question : questions_) settle(question, false);
+}
+
+PermissionAnswers& PermissionPrompt::answers() {
+  if (!answers_)
+    answers_ = !file_.empty() && is_users_own(file_) ? PermissionAnswers::load(file_) : PermissionAnswers{};
+  return *answers_;
 }
 
 gboolean PermissionPrompt::on_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
@@ -106,7 +109,7 @@ gboolean PermissionPrompt::on_request(WebKitWebView*, WebKitPermissionRequest* r
 
 void PermissionPrompt::ask(const std::string& origin, std::vector<PermissionKind> kinds, Answer answer) {
   if (!is_origin(origin) || kinds.empty()) return answer(false);
-  if (auto decided = answers_.decision(origin, kinds)) return answer(*decided);
+  if (auto decided = answers().decision(origin, kinds)) return answer(*decided);
   // A request already waiting for the same answer waits with it: a page that asks again
   // and again gets one question.
   auto waiting = std::ranges::find_if(
@@ -126,7 +129,7 @@ void PermissionPrompt::ask_next() {
   // question is up, so that nothing they do can show a second one.
   std::vector<std::pair<Question, bool>> decided;
   while (!questions_.empty()) {
-    auto answer = answers_.decision(questions_.front().origin, questions_.front().kinds);
+    auto answer = answers().decision(questions_.front().origin, questions_.front().kinds);
     if (!answer) break;
     decided.emplace_back(std::move(questions_.front()), *answer);
     questions_.pop_front();
@@ -171,10 +174,10 @@ void PermissionPrompt::on_response(GtkDialog* dialog, gint response, gpointer da
   Question question = std::move(self.questions_.front());
   self.questions_.pop_front();
   const bool allow = response == GTK_RESPONSE_ACCEPT;
-  self.answers_.record(question.origin, question.kinds, allow);
+  self.answers().record(question.origin, question.kinds, allow);
   // Best effort: an answer that cannot be kept still holds for this run.
   if (!self.file_.empty() && std::ranges::any_of(question.kinds, is_kept_across_runs))
-    ignore_failure(self.answers_.save(self.file_));
+    ignore_failure(self.answers().save(self.file_));
   settle(question, allow);
   self.ask_next();
 }

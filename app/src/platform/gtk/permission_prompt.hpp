@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,12 @@ class PermissionPrompt {
   void ask_next();
   void show_question(const Question& question);
   static void settle(Question& question, bool allow);
+  // The answers kept by earlier runs, read when a page first asks: not at start-up.
+  PermissionAnswers& answers();
 
   WebKitWebView* view_;
   std::filesystem::path file_;  // empty: nothing kept
-  PermissionAnswers answers_;
+  std::optional<PermissionAnswers> answers_;
   std::deque<Question> questions_;  // the first is on screen while dialog_ is
   GtkWidget* dialog_ = nullptr;
 };
