@@ -74,6 +74,12 @@ using ProcessFailedHandler = ComCallback<ICoreWebView2ProcessFailedEventHandler,
 // started once more: something keeps it from running.
 constexpr auto remake_interval = std::chrono::minutes(1);
 
+// The web view fills the window's client area.
+void fit_to(ICoreWebView2Controller* controller, HWND parent) {
+  RECT client{};
+  if (GetClientRect(parent, &client)) controller->put_Bounds(client);
+}
+
 // Runs one asynchronous creation and waits for what it hands back. The runtime may
 // still hold the handler after a wait that ended early, so what it fills is shared.
 template <class Handler, class Made, class Start>
@@ -229,8 +235,7 @@ Result<WebViewHost::Parts> WebViewHost::make(const Recipe& recipe, std::function
   }
   parts.traffic = std::move(*traffic);
 
-  RECT client{};
-  if (GetClientRect(recipe.parent, &client)) parts.controller->put_Bounds(client);
+  fit_to(parts.controller.get(), recipe.parent);
   parts.controller->put_IsVisible(TRUE);
   return parts;
 }
@@ -274,8 +279,7 @@ void WebViewHost::browser_exited(std::uint64_t generation) {
 }
 
 void WebViewHost::fit(HWND parent) {
-  RECT client{};
-  if (parts_.controller && GetClientRect(parent, &client)) parts_.controller->put_Bounds(client);
+  if (parts_.controller) fit_to(parts_.controller.get(), parent);
 }
 
 void WebViewHost::parent_moved() {
