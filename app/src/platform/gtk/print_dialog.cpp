@@ -12,13 +12,6 @@ constexpr auto capabilities = static_cast<GtkPrintCapabilities>(
     GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_GENERATE_PDF |
     GTK_PRINT_CAPABILITY_GENERATE_PS | GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT);
 
-template <class T>
-void replace(T*& held, T* value) {
-  if (value) g_object_ref(value);
-  if (held) g_object_unref(held);
-  held = value;
-}
-
 }  // namespace
 
 PrintDialog::PrintDialog(WebKitWebView* view) : view_(view) {
@@ -28,8 +21,8 @@ PrintDialog::PrintDialog(WebKitWebView* view) : view_(view) {
 PrintDialog::~PrintDialog() {
   g_signal_handlers_disconnect_by_data(view_, this);
   if (dialog_) gtk_widget_destroy(dialog_);  // on_destroy lets the operation go
-  replace(settings_, static_cast<GtkPrintSettings*>(nullptr));
-  replace(page_setup_, static_cast<GtkPageSetup*>(nullptr));
+  g_clear_object(&settings_);
+  g_clear_object(&page_setup_);
 }
 
 // A page's window.print(): the dialog is the program's, so WebKit's is not run.
@@ -67,9 +60,9 @@ void PrintDialog::on_response(GtkDialog* dialog, gint response, gpointer data) {
   if (response == GTK_RESPONSE_OK) {
     auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
     GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(unix_dialog);  // a new one, with the printer
-    replace(self.settings_, settings);
+    g_set_object(&self.settings_, settings);
     g_object_unref(settings);
-    replace(self.page_setup_, gtk_print_unix_dialog_get_page_setup(unix_dialog));
+    g_set_object(&self.page_setup_, gtk_print_unix_dialog_get_page_setup(unix_dialog));
     webkit_print_operation_set_print_settings(self.operation_, self.settings_);
     webkit_print_operation_set_page_setup(self.operation_, self.page_setup_);
     // Printing goes on by itself; the operation is held until it has finished.
