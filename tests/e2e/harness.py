@@ -485,7 +485,12 @@ class Session:
         """The managed top-level windows as (id, title)."""
         if self.display_server != X11:
             return [(str(n["id"]), n.get("name") or "") for n in self.sway_windows()]
-        lines = self.x(["wmctrl", "-l"], check=False).stdout.splitlines()
+        # wmctrl stops at the first listed window that is gone by the time it asks for its
+        # title (one just closed); its list is whole only when it exits with 0.
+        def whole_list():
+            result = self.x(["wmctrl", "-l"], check=False)
+            return result if result.returncode == 0 else None
+        lines = wait_until("a whole window list", whole_list, 10, interval=0.05).stdout.splitlines()
         found = []
         for line in lines:
             parts = line.split(None, 3)
