@@ -127,8 +127,12 @@ class BrowserKeysTest(unittest.TestCase):
                 with self.subTest(keys=keys):
                     press(session, window, *keys)
                     wait_until(f"{expected} selected", lambda: selected()[-1:] == [expected], 10, selected)
-            # Escape closes the bar: keys reach the page again.
-            press(session, window, "Escape", "z")
+            # Escape closes the bar and gives the page the keyboard again: the page hears so,
+            # and the keys reach it.
+            focused = len(reports(service, "focus"))
+            press(session, window, "Escape")
+            wait_until("the page's focus", lambda: len(reports(service, "focus")) > focused, 10)
+            press(session, window, "z")
             service.wait_for_report("key", lambda body: body["key"] == "z")
             self.assertNotIn("n", [r["key"] for r in reports(service, "key")])
 
